@@ -1,0 +1,76 @@
+// cinelune-cli: the headless face of Cinelune's libraries.
+#include "uCliCommand.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+
+CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r)
+    : name(n), usage(u), summary(s), run(std::move(r))
+{
+    all().push_back(this);
+}
+
+std::vector<const CliCommand*>& CliCommand::all()
+{
+    static std::vector<const CliCommand*> commands;
+    return commands;
+}
+
+void cliOut(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, b.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void cliErr(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, b.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int cliUsageError(const CliCommand& cmd, const QString& message)
+{
+    if (!message.isEmpty())
+        cliErr(QStringLiteral("cinelune-cli %1: %2").arg(QString::fromUtf8(cmd.name), message));
+    cliErr(QStringLiteral("usage: cinelune-cli %1").arg(QString::fromUtf8(cmd.usage)));
+    return 2;
+}
+
+static void printHelp()
+{
+    cliOut(QStringLiteral("usage: cinelune-cli COMMAND [ARGS...]"));
+    cliOut(QStringLiteral("Commands:"));
+    for (const CliCommand* c : CliCommand::all())
+        cliOut(QStringLiteral("  %1\n      %2").arg(QString::fromUtf8(c->usage), QString::fromUtf8(c->summary)));
+}
+
+int main(int argc, char** argv)
+{
+    // Widgets are never shown, but some libraries need a GUI application object.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Cinelune"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvalis"));
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
+        || args.first() == QLatin1String("help")) {
+        printHelp();
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const CliCommand* c : CliCommand::all())
+        if (name == QLatin1String(c->name))
+            return c->run(args);
+    cliErr(QStringLiteral("cinelune-cli: unknown command '%1' (see --help)").arg(name));
+    return 2;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Subcommands of cinelune-cli. Each command file defines one static CliCommand,
+// which enters itself in the table that main() dispatches on.
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+struct CliCommand {
+    // args: the arguments after the subcommand name. Returns the exit code
+    // (2 for usage errors, by convention).
+    using Run = std::function<int(const QStringList& args)>;
+    CliCommand(const char* name, const char* usage, const char* summary, Run run);
+
+    const char* name;
+    const char* usage;
+    const char* summary;
+    Run run;
+
+    static std::vector<const CliCommand*>& all();
+};
+
+// Helpers for command files.
+int cliUsageError(const CliCommand& cmd, const QString& message);
+void cliOut(const QString& text);  // a line on standard output (UTF-8)
+void cliErr(const QString& text);  // a line on standard error (UTF-8)

@@ -1,0 +1,27 @@
+#pragma once
+// Runs cinelune-cli with an argument vector and collects what it printed.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct CliResult {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+inline CliResult runCli(const QStringList& args, int timeoutMs = 120000)
+{
+    QProcess p;
+    p.start(QStringLiteral(CINELUNE_CLI), args);
+    CliResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
