@@ -1,0 +1,648 @@
+#include "uHive.h"
+
+#include "uFolders.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+
+// One prepared statement, finalized on every path out.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Prepared() const { return m_stmt && m_rc == SQLITE_OK; }
+    int PrepareCode() const { return m_rc; }
+
+    void Bind(int i, int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void Bind(int i, const QString& text)
+    {
+        // An empty text must stay a text: a null pointer would bind NULL.
+        if (text.isEmpty())
+            sqlite3_bind_text(m_stmt, i, "", 0, SQLITE_STATIC);
+        else
+            sqlite3_bind_text16(m_stmt, i, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    }
+    void BindBlob(int i, const QByteArray& data)
+    {
+        if (data.isEmpty())
+            sqlite3_bind_zeroblob(m_stmt, i, 0);
+        else
+            sqlite3_bind_blob(m_stmt, i, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+    }
+
+    int Step() { return sqlite3_step(m_stmt); }
+    int64_t Int(int col) { return sqlite3_column_int64(m_stmt, col); }
+    QString Text(int col)
+    {
+        const void* p = sqlite3_column_text16(m_stmt, col);
+        const int n = sqlite3_column_bytes16(m_stmt, col);
+        return p ? QString(static_cast<const QChar*>(p), n / 2) : QString();
+    }
+    QByteArray Blob(int col)
+    {
+        const void* p = sqlite3_column_blob(m_stmt, col);
+        const int n = sqlite3_column_bytes(m_stmt, col);
+        return p ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_ERROR;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolled back when left without Commit().
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : m_db(db)
+    {
+        m_rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
+    ~Transaction()
+    {
+        if (m_rc == SQLITE_OK && !m_done)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    int BeginCode() const { return m_rc; }
+    int Commit()
+    {
+        m_done = true;
+        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+
+private:
+    sqlite3* m_db;
+    int m_rc;
+    bool m_done = false;
+};
+
+constexpr int64_t kRootId = 1;
+
+QString FoldName(const QString& name) { return name.toCaseFolded(); }
+
+QStringList SplitPath(const QString& path) { return path.split(u'\\', Qt::SkipEmptyParts); }
+
+bool IsDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+} // namespace
+
+struct THive::Impl {
+    enum class State { Closed, Ready, Broken };
+
+    QString fileName;
+    DbPtr db;
+    State state = State::Closed;
+    uint64_t generation = 1;
+    bool haveIdentity = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    QString keptAside;
+
+    bool FileExists() const { return QFileInfo::exists(fileName); }
+
+    void Note(int rc)
+    {
+        if (IsDamage(rc))
+            state = State::Broken;
+    }
+
+    bool Exec(const char* sql)
+    {
+        const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
+        Note(rc);
+        return rc == SQLITE_OK;
+    }
+
+    void Open()
+    {
+        db.reset();
+        state = State::Closed;
+        haveIdentity = false;
+        const QFileInfo fi(fileName);
+        QDir().mkpath(fi.absolutePath());
+        const bool existed = fi.exists();
+
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        db.reset(raw);
+        if (rc != SQLITE_OK) {
+            // A file that is there but cannot be opened is as good as unreadable.
+            state = existed ? State::Broken : State::Closed;
+            RememberIdentity();
+            return;
+        }
+        sqlite3_busy_timeout(db.get(), 3000);
+        sqlite3_extended_result_codes(db.get(), 1);
+
+        const int probe = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (probe != SQLITE_OK) {
+            const int primary = probe & 0xff;
+            state = (IsDamage(probe) || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+                     primary == SQLITE_AUTH)
+                        ? State::Broken
+                        : State::Closed;
+            RememberIdentity();
+            return;
+        }
+        RememberIdentity();
+        // Nothing is written before the file is known to be ours (or empty).
+        if (!QuickCheck()) {
+            state = State::Broken;
+            return;
+        }
+        const int layout = Layout();
+        if (layout < 0) {
+            if (state != State::Broken)
+                state = State::Closed;
+            return;
+        }
+        if (layout == 0) {
+            // Another program's database at our path.
+            state = State::Broken;
+            return;
+        }
+        Exec("PRAGMA foreign_keys=ON");
+        // WAL: each write is its own commit without an fsync per value.
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        if (layout == 2 &&
+            (!Exec("CREATE TABLE IF NOT EXISTS keys("
+                   " id INTEGER PRIMARY KEY,"
+                   " parent INTEGER REFERENCES keys(id),"
+                   " name TEXT NOT NULL,"
+                   " lname TEXT NOT NULL,"
+                   " UNIQUE(parent, lname))") ||
+             !Exec("CREATE TABLE IF NOT EXISTS vals("
+                   " id INTEGER PRIMARY KEY,"
+                   " key INTEGER NOT NULL REFERENCES keys(id),"
+                   " name TEXT NOT NULL,"
+                   " lname TEXT NOT NULL,"
+                   " type INTEGER NOT NULL,"
+                   " data BLOB NOT NULL,"
+                   " UNIQUE(key, lname))"))) {
+            if (state != State::Broken)
+                state = State::Closed;
+            return;
+        }
+        {
+            Statement q(db.get(), "SELECT 1 FROM keys WHERE id = 1");
+            const int rc1 = q.Step();
+            Note(rc1);
+            if (rc1 != SQLITE_ROW) {
+                if (rc1 != SQLITE_DONE) {
+                    if (state != State::Broken)
+                        state = State::Closed;
+                    return;
+                }
+                if (!Exec("INSERT OR IGNORE INTO keys(id, parent, name, lname) VALUES(1, NULL, '', '')")) {
+                    if (state != State::Broken)
+                        state = State::Closed;
+                    return;
+                }
+            }
+        }
+        state = State::Ready;
+    }
+
+    // 1: our tables, 2: an empty database, 0: something else, -1: error.
+    int Layout()
+    {
+        Statement n(db.get(), "SELECT count(*) FROM sqlite_master");
+        const int rc = n.Step();
+        Note(rc);
+        if (rc != SQLITE_ROW)
+            return -1;
+        if (n.Int(0) == 0)
+            return 2;
+        Statement k(db.get(), "SELECT id, parent, name, lname FROM keys LIMIT 0");
+        Statement v(db.get(), "SELECT id, key, name, lname, type, data FROM vals LIMIT 0");
+        return k.Prepared() && v.Prepared() ? 1 : 0;
+    }
+
+    bool QuickCheck()
+    {
+        Statement q(db.get(), "PRAGMA quick_check(1)");
+        if (!q.Prepared()) {
+            Note(q.PrepareCode());
+            return false;
+        }
+        const int rc = q.Step();
+        Note(rc);
+        return rc == SQLITE_ROW && q.Text(0) == QLatin1String("ok");
+    }
+
+    void RememberIdentity()
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(fileName).constData(), &st) == 0) {
+            haveIdentity = true;
+            dev = st.st_dev;
+            ino = st.st_ino;
+        }
+    }
+
+    // Reads need a usable file; a transient failure (locked, missing folder) is retried.
+    bool Readable()
+    {
+        if (state == State::Closed)
+            Open();
+        return state == State::Ready;
+    }
+
+    // Writes may replace an unusable file, after moving it aside.
+    bool Writable()
+    {
+        if (Readable())
+            return true;
+        if (state != State::Broken)
+            return false;
+        return KeepAside() && state == State::Ready;
+    }
+
+    bool KeepAside()
+    {
+        const QByteArray path = QFile::encodeName(fileName);
+        struct stat st {};
+        const bool exists = ::stat(path.constData(), &st) == 0;
+        db.reset();
+        if (exists && haveIdentity && (st.st_dev != dev || st.st_ino != ino)) {
+            // Someone else already replaced the file we found unusable.
+            ++generation;
+            Open();
+            return true;
+        }
+        if (exists) {
+            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+            QString target = fileName + QStringLiteral(".bad-") + stamp;
+            for (int n = 2; QFileInfo::exists(target); ++n)
+                target = fileName + QStringLiteral(".bad-") + stamp + u'-' + QString::number(n);
+            if (::rename(path.constData(), QFile::encodeName(target).constData()) != 0) {
+                Open();  // keep reporting the file as unusable
+                return false;
+            }
+            for (const char* side : {"-wal", "-shm"}) {
+                const QString from = fileName + QLatin1String(side);
+                if (QFileInfo::exists(from))
+                    QFile::rename(from, target + QLatin1String(side));
+            }
+            keptAside = target;
+        }
+        ++generation;
+        Open();
+        return true;
+    }
+
+    bool Valid(const THiveKey& key) const
+    {
+        if (key.id == kRootId && key.generation == 0)
+            return true;
+        return key.id != 0 && key.generation == generation;
+    }
+
+    THiveKey Handle(int64_t id) const
+    {
+        return id == kRootId ? THiveKey{kRootId, 0} : THiveKey{id, generation};
+    }
+
+    // 1: exists, 0: missing, -1: error.
+    int Exists(int64_t id)
+    {
+        Statement q(db.get(), "SELECT 1 FROM keys WHERE id = ?1");
+        q.Bind(1, id);
+        const int rc = q.Step();
+        Note(rc);
+        return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
+    }
+
+    // Child id, 0 when missing, -1 on error.
+    int64_t Child(int64_t parent, const QString& name)
+    {
+        Statement q(db.get(), "SELECT id FROM keys WHERE parent = ?1 AND lname = ?2");
+        q.Bind(1, parent);
+        q.Bind(2, FoldName(name));
+        const int rc = q.Step();
+        Note(rc);
+        if (rc == SQLITE_ROW)
+            return q.Int(0);
+        return rc == SQLITE_DONE ? 0 : -1;
+    }
+
+    // Walks path below parent; 0 when a key is missing or on error.
+    int64_t Resolve(const THiveKey& parent, const QString& path)
+    {
+        if (!Valid(parent) || Exists(parent.id) != 1)
+            return 0;
+        int64_t id = parent.id;
+        for (const QString& name : SplitPath(path)) {
+            id = Child(id, name);
+            if (id <= 0)
+                return 0;
+        }
+        return id;
+    }
+};
+
+THive::THive(const QString& fileName) : d(std::make_unique<Impl>())
+{
+    d->fileName = fileName.isEmpty() ? DefaultFileName() : fileName;
+    d->Open();
+}
+
+THive::~THive() = default;
+
+QString THive::DefaultFileName()
+{
+    return folders::ConfigHome() + QStringLiteral("Orvalis/registry.db3");
+}
+
+QString THive::FileName() const { return d->fileName; }
+
+bool THive::IsReadable() { return d->Readable(); }
+
+QString THive::KeptAside() const { return d->keptAside; }
+
+THiveKey THive::Root() { return THiveKey{kRootId, 0}; }
+
+THiveKey THive::OpenKey(const THiveKey& parent, const QString& path)
+{
+    if (!d->Readable())
+        return {};
+    const int64_t id = d->Resolve(parent, path);
+    return id > 0 ? d->Handle(id) : THiveKey{};
+}
+
+THiveKey THive::CreateKey(const THiveKey& parent, const QString& path)
+{
+    if (!d->Writable() || !d->Valid(parent))
+        return {};
+    sqlite3* db = d->db.get();
+    Transaction tx(db);
+    d->Note(tx.BeginCode());
+    if (tx.BeginCode() != SQLITE_OK || d->Exists(parent.id) != 1)
+        return {};
+    int64_t id = parent.id;
+    for (const QString& name : SplitPath(path)) {
+        int64_t child = d->Child(id, name);
+        if (child < 0)
+            return {};
+        if (child == 0) {
+            Statement ins(db, "INSERT INTO keys(parent, name, lname) VALUES(?1, ?2, ?3)");
+            ins.Bind(1, id);
+            ins.Bind(2, name);
+            ins.Bind(3, FoldName(name));
+            const int rc = ins.Step();
+            d->Note(rc);
+            if (rc != SQLITE_DONE)
+                return {};
+            child = sqlite3_last_insert_rowid(db);
+        }
+        id = child;
+    }
+    const int rc = tx.Commit();
+    d->Note(rc);
+    return rc == SQLITE_OK ? d->Handle(id) : THiveKey{};
+}
+
+bool THive::DeleteKey(const THiveKey& parent, const QString& path)
+{
+    if (!d->Readable())
+        return false;
+    sqlite3* db = d->db.get();
+    Transaction tx(db);
+    d->Note(tx.BeginCode());
+    if (tx.BeginCode() != SQLITE_OK)
+        return false;
+    const int64_t id = d->Resolve(parent, path);
+    if (id <= 0 || id == kRootId)
+        return false;
+    {
+        Statement q(db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+        q.Bind(1, id);
+        const int rc = q.Step();
+        d->Note(rc);
+        if (rc != SQLITE_DONE)
+            return false;  // has sub-keys, or error
+    }
+    Statement dv(db, "DELETE FROM vals WHERE key = ?1");
+    dv.Bind(1, id);
+    Statement dk(db, "DELETE FROM keys WHERE id = ?1");
+    dk.Bind(1, id);
+    int rc = dv.Step();
+    if (rc == SQLITE_DONE)
+        rc = dk.Step();
+    d->Note(rc);
+    if (rc != SQLITE_DONE)
+        return false;
+    rc = tx.Commit();
+    d->Note(rc);
+    return rc == SQLITE_OK;
+}
+
+bool THive::DeleteKeyTree(const THiveKey& parent, const QString& path)
+{
+    if (!d->Readable())
+        return false;
+    sqlite3* db = d->db.get();
+    Transaction tx(db);
+    d->Note(tx.BeginCode());
+    if (tx.BeginCode() != SQLITE_OK)
+        return false;
+    const int64_t top = d->Resolve(parent, path);
+    if (top <= 0 || top == kRootId)
+        return false;
+    std::vector<int64_t> ids;
+    {
+        Statement q(db, "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL "
+                        "SELECT k.id FROM keys k JOIN t ON k.parent = t.id) SELECT id FROM t");
+        q.Bind(1, top);
+        int rc;
+        while ((rc = q.Step()) == SQLITE_ROW)
+            ids.push_back(q.Int(0));
+        d->Note(rc);
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    // Children come after their parents in the walk: delete from the end.
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        Statement dv(db, "DELETE FROM vals WHERE key = ?1");
+        dv.Bind(1, *it);
+        Statement dk(db, "DELETE FROM keys WHERE id = ?1");
+        dk.Bind(1, *it);
+        int rc = dv.Step();
+        if (rc == SQLITE_DONE)
+            rc = dk.Step();
+        d->Note(rc);
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    const int rc = tx.Commit();
+    d->Note(rc);
+    return rc == SQLITE_OK;
+}
+
+bool THive::SubKeyNames(const THiveKey& key, QStringList& names)
+{
+    if (!d->Readable() || !d->Valid(key) || d->Exists(key.id) != 1)
+        return false;
+    Statement q(d->db.get(), "SELECT name FROM keys WHERE parent = ?1 ORDER BY id");
+    q.Bind(1, key.id);
+    QStringList found;
+    int rc;
+    while ((rc = q.Step()) == SQLITE_ROW)
+        found << q.Text(0);
+    d->Note(rc);
+    if (rc != SQLITE_DONE)
+        return false;
+    names << found;
+    return true;
+}
+
+bool THive::ValueNames(const THiveKey& key, QStringList& names)
+{
+    if (!d->Readable() || !d->Valid(key) || d->Exists(key.id) != 1)
+        return false;
+    Statement q(d->db.get(), "SELECT name FROM vals WHERE key = ?1 ORDER BY id");
+    q.Bind(1, key.id);
+    QStringList found;
+    int rc;
+    while ((rc = q.Step()) == SQLITE_ROW)
+        found << q.Text(0);
+    d->Note(rc);
+    if (rc != SQLITE_DONE)
+        return false;
+    names << found;
+    return true;
+}
+
+bool THive::SetValue(const THiveKey& key, const QString& name, TRegValueType type,
+                     const QByteArray& data)
+{
+    if (!d->Writable() || !d->Valid(key))
+        return false;
+    // An existing value keeps its place (and the case of its name) in the enumeration.
+    Statement q(d->db.get(),
+                "INSERT INTO vals(key, name, lname, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                "ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");
+    q.Bind(1, key.id);
+    q.Bind(2, name);
+    q.Bind(3, FoldName(name));
+    q.Bind(4, int64_t(type));
+    q.BindBlob(5, data);
+    const int rc = q.Step();  // a deleted key fails on its foreign key
+    d->Note(rc);
+    return rc == SQLITE_DONE;
+}
+
+bool THive::QueryValue(const THiveKey& key, const QString& name, TRegValueType& type,
+                       QByteArray& data)
+{
+    if (!d->Readable() || !d->Valid(key))
+        return false;
+    Statement q(d->db.get(), "SELECT type, data FROM vals WHERE key = ?1 AND lname = ?2");
+    q.Bind(1, key.id);
+    q.Bind(2, FoldName(name));
+    const int rc = q.Step();
+    d->Note(rc);
+    if (rc != SQLITE_ROW)
+        return false;
+    type = TRegValueType(q.Int(0));
+    data = q.Blob(1);
+    return true;
+}
+
+bool THive::DeleteValue(const THiveKey& key, const QString& name)
+{
+    if (!d->Readable() || !d->Valid(key))
+        return false;
+    Statement q(d->db.get(), "DELETE FROM vals WHERE key = ?1 AND lname = ?2");
+    q.Bind(1, key.id);
+    q.Bind(2, FoldName(name));
+    const int rc = q.Step();
+    d->Note(rc);
+    return rc == SQLITE_DONE && sqlite3_changes(d->db.get()) > 0;
+}
+
+bool THive::SetString(const THiveKey& key, const QString& name, const QString& value)
+{
+    return SetValue(key, name, REG_SZ, EncodeString(value));
+}
+
+bool THive::SetDword(const THiveKey& key, const QString& name, uint32_t value)
+{
+    QByteArray data(4, '\0');
+    qToLittleEndian<uint32_t>(value, data.data());
+    return SetValue(key, name, REG_DWORD, data);
+}
+
+bool THive::SetBinary(const THiveKey& key, const QString& name, const QByteArray& value)
+{
+    return SetValue(key, name, REG_BINARY, value);
+}
+
+bool THive::QueryString(const THiveKey& key, const QString& name, QString& value)
+{
+    TRegValueType type = REG_NONE;
+    QByteArray data;
+    if (!QueryValue(key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    value = DecodeString(data);
+    return true;
+}
+
+bool THive::QueryDword(const THiveKey& key, const QString& name, uint32_t& value)
+{
+    TRegValueType type = REG_NONE;
+    QByteArray data;
+    if (!QueryValue(key, name, type, data) || type != REG_DWORD || data.size() != 4)
+        return false;
+    value = qFromLittleEndian<uint32_t>(data.constData());
+    return true;
+}
+
+QByteArray THive::EncodeString(const QString& value)
+{
+    QByteArray data((value.size() + 1) * 2, '\0');
+    char* p = data.data();
+    for (qsizetype i = 0; i < value.size(); ++i)
+        qToLittleEndian<uint16_t>(value.at(i).unicode(), p + 2 * i);
+    return data;
+}
+
+QString THive::DecodeString(const QByteArray& data)
+{
+    QString s;
+    const qsizetype n = data.size() / 2;
+    s.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint16_t c = qFromLittleEndian<uint16_t>(data.constData() + 2 * i);
+        if (c == 0)
+            break;
+        s.append(QChar(c));
+    }
+    return s;
+}
