@@ -48,6 +48,9 @@ public:
     std::function<void(TSavePreferences aMode)> OnChangeMode;
     std::function<void(TOrvalisPreferences* gp)> OnLoadPrefs;
     std::function<void(TOrvalisPreferences* gp)> OnSavePrefs;
+    // Asks where to save when no mode is chosen yet; false: no choice (the closing is
+    // refused). Empty: the exit dialog, shown modally.
+    std::function<bool(TSavePreferences& mode)> AskMode;
 
     TSavePreferences Mode() const { return m_mode; }
     void SetMode(TSavePreferences mode);  // same mode: nothing; else sets the storage up
@@ -56,6 +59,13 @@ public:
     QString ProgramFolder() const { return m_programFolder; }
     void SetProgramFolder(const QString& folder);
     QString IniFileName() const;  // program folder + titre + ".ini"
+    QString RegistryPath() const;  // "Software\Orvalis\" + titre, below HKEY_CURRENT_USER
+    // The hive file of the normal mode; empty (the default) is the user's hive.
+    QString HiveFile() const { return m_hiveFile; }
+    void SetHiveFile(const QString& fileName) { m_hiveFile = fileName; }
+    TSavePreferences DetectMode() const;  // ini file, else registry key, else spNone
+    QString SaveDialogCaption() const;    // "Enregistrement des préférences de " + titre
+    TSavePrefsForm* SavePrefsForm();      // the exit dialog, created on first use
 
     // Keys: each does nothing and returns false in spNone.
     bool OpenKey(const QString& name);
@@ -93,11 +103,19 @@ public:
 private:
     void SetupStorage(TSavePreferences mode);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool AskWithDialog(TSavePreferences& mode);
+    bool RunOwnerHandler(QEvent* event);
+    void Unhook();
+    void DeleteIniFile();
+    void DeleteRegistryKey();
 
     QPointer<QWidget> m_owner;
+    QPointer<TSavePrefsForm> m_dialog;
     QString m_programFolder;
+    QString m_hiveFile;
     TSavePreferences m_mode = spNone;
     std::unique_ptr<TPreferencesMan> m_storage;
     bool m_hooked = false;
     bool m_loaded = false;
+    bool m_inOwnerHandler = false;
 };

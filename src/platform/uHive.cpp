@@ -137,14 +137,17 @@ struct THive::Impl {
         return rc == SQLITE_OK;
     }
 
-    void Open()
+    // create false: a missing file stays missing (lookups in it simply find nothing).
+    void Open(bool create)
     {
         db.reset();
         state = State::Closed;
         haveIdentity = false;
         const QFileInfo fi(fileName);
-        QDir().mkpath(fi.absolutePath());
         const bool existed = fi.exists();
+        if (!existed && !create)
+            return;
+        QDir().mkpath(fi.absolutePath());
 
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw,
@@ -266,18 +269,20 @@ struct THive::Impl {
         }
     }
 
-    // Reads need a usable file; a transient failure (locked, missing folder) is retried.
+    // Reads need a usable file; a transient failure (locked, missing file) is retried.
     bool Readable()
     {
         if (state == State::Closed)
-            Open();
+            Open(false);
         return state == State::Ready;
     }
 
-    // Writes may replace an unusable file, after moving it aside.
+    // Writes create the file, or replace an unusable one after moving it aside.
     bool Writable()
     {
-        if (Readable())
+        if (state == State::Closed)
+            Open(true);
+        if (state == State::Ready)
             return true;
         if (state != State::Broken)
             return false;
@@ -293,7 +298,7 @@ struct THive::Impl {
         if (exists && haveIdentity && (st.st_dev != dev || st.st_ino != ino)) {
             // Someone else already replaced the file we found unusable.
             ++generation;
-            Open();
+            Open(true);
             return true;
         }
         if (exists) {
@@ -302,7 +307,7 @@ struct THive::Impl {
             for (int n = 2; QFileInfo::exists(target); ++n)
                 target = fileName + QStringLiteral(".bad-") + stamp + u'-' + QString::number(n);
             if (::rename(path.constData(), QFile::encodeName(target).constData()) != 0) {
-                Open();  // keep reporting the file as unusable
+                Open(false);  // keep reporting the file as unusable
                 return false;
             }
             for (const char* side : {"-wal", "-shm"}) {
@@ -313,7 +318,7 @@ struct THive::Impl {
             keptAside = target;
         }
         ++generation;
-        Open();
+        Open(true);
         return true;
     }
 
@@ -370,7 +375,7 @@ struct THive::Impl {
 THive::THive(const QString& fileName) : d(std::make_unique<Impl>())
 {
     d->fileName = fileName.isEmpty() ? DefaultFileName() : fileName;
-    d->Open();
+    d->Open(false);
 }
 
 THive::~THive() = default;

@@ -1,0 +1,323 @@
+#include "uIniPreferencesMan.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+bool IsSectionLine(const QString& line)
+{
+    return line.startsWith(u'[') && line.endsWith(u']');
+}
+
+QString EntryName(const QString& line, bool& isEntry)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    isEntry = eq >= 0 && !IsSectionLine(line);
+    return isEntry ? line.left(eq) : QString();
+}
+
+bool Decode(QStringConverter::Encoding enc, QByteArrayView bytes, QString& text)
+{
+    QStringDecoder dec(enc, QStringConverter::Flag::Stateless);
+    text = dec(bytes);
+    return !dec.hasError();
+}
+
+bool HasLineBreak(const QString& s)
+{
+    return s.contains(u'\r') || s.contains(u'\n');
+}
+
+QLocale FloatLocale()
+{
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return loc;
+}
+
+} // namespace
+
+TIniPreferencesMan::TIniPreferencesMan(const QString& fileName) : m_fileName(fileName)
+{
+    try {
+        Load();
+    } catch (...) {
+        m_lines = QStringList{QStringLiteral("[]")};
+        m_damaged = true;
+    }
+}
+
+TIniPreferencesMan::~TIniPreferencesMan()
+{
+    try {
+        Save();
+    } catch (...) {
+    }
+}
+
+void TIniPreferencesMan::Load()
+{
+    m_lines.clear();
+    if (QFileInfo::exists(m_fileName)) {
+        QFile f(m_fileName);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            if (f.error() != QFileDevice::NoError)
+                m_damaged = true;
+            m_lines = SplitLines(DecodeText(bytes, m_damaged));
+        } else {
+            m_damaged = true;
+        }
+    }
+    // Entries above the first section belong to the root.
+    m_section = m_lines.indexOf(QStringLiteral("[]"));
+    if (m_section < 0) {
+        m_lines.prepend(QStringLiteral("[]"));
+        m_section = 0;
+    }
+}
+
+QString TIniPreferencesMan::DecodeText(const QByteArray& bytes, bool& damaged)
+{
+    QString text;
+    bool ok = true;
+    if (bytes.startsWith("\xFF\xFE")) {
+        ok = Decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2), text) && bytes.size() % 2 == 0;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        ok = Decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2), text) && bytes.size() % 2 == 0;
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        ok = Decode(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3), text);
+    } else if (!Decode(QStringConverter::Utf8, bytes, text)) {
+        ok = Decode(QStringConverter::System, bytes, text);
+    }
+    // Null characters do not belong in a text file: binary garbage, or UTF-16 without a mark.
+    if (!ok || text.contains(QChar(0)))
+        damaged = true;
+    return text;
+}
+
+QByteArray TIniPreferencesMan::EncodeText(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1String("\r\n");
+    QStringEncoder enc(QStringConverter::Utf16LE);
+    return QByteArray("\xFF\xFE") + QByteArray(enc(text));
+}
+
+QStringList TIniPreferencesMan::SplitLines(const QString& text)
+{
+    // As a string list reads a text: a final line break does not open another line.
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    if (t.endsWith(u'\n'))
+        t.chop(1);
+    return t.split(u'\n');
+}
+
+bool TIniPreferencesMan::KeepAside()
+{
+    if (!QFileInfo::exists(m_fileName) && !QFileInfo(m_fileName).isSymLink())
+        return true;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString target = m_fileName + QStringLiteral(".bad-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = m_fileName + QStringLiteral(".bad-") + stamp + u'-' + QString::number(n);
+    if (!QFile::rename(m_fileName, target))
+        return false;
+    m_keptAside = target;
+    return true;
+}
+
+bool TIniPreferencesMan::Save()
+{
+    // A file we could not read properly is kept, never overwritten.
+    if (m_damaged) {
+        if (!KeepAside())
+            return false;
+        m_damaged = false;
+    }
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(EncodeText(m_lines));
+    return f.commit();
+}
+
+bool TIniPreferencesMan::OpenPath(const QString& path, bool create)
+{
+    const QString header = u'[' + path + u']';
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines.at(i).compare(header, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        if (!create)
+            return false;
+        m_lines << QString() << header;
+        index = m_lines.size() - 1;
+    }
+    m_path = path;
+    m_section = index;
+    return true;
+}
+
+bool TIniPreferencesMan::OpenKey(const QString& name, bool create)
+{
+    if (HasLineBreak(name))
+        return false;
+    return OpenPath(m_path.isEmpty() ? name : m_path + u'\\' + name, create);
+}
+
+bool TIniPreferencesMan::CloseKey()
+{
+    const qsizetype slash = m_path.lastIndexOf(u'\\');
+    return OpenPath(slash < 0 ? QString() : m_path.left(slash), false);
+}
+
+qsizetype TIniPreferencesMan::SectionEnd() const
+{
+    for (qsizetype i = m_section + 1; i < m_lines.size(); ++i)
+        if (IsSectionLine(m_lines.at(i)))
+            return i;
+    return m_lines.size();
+}
+
+qsizetype TIniPreferencesMan::FindEntry(const QString& name) const
+{
+    const qsizetype end = SectionEnd();
+    for (qsizetype i = m_section + 1; i < end; ++i) {
+        bool isEntry = false;
+        const QString n = EntryName(m_lines.at(i), isEntry);
+        if (isEntry && n.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool TIniPreferencesMan::GetValueNames(QStringList& list)
+{
+    const qsizetype end = SectionEnd();
+    for (qsizetype i = m_section + 1; i < end; ++i) {
+        bool isEntry = false;
+        const QString n = EntryName(m_lines.at(i), isEntry);
+        if (isEntry)
+            list << n;
+    }
+    return true;
+}
+
+bool TIniPreferencesMan::GetKeyNames(QStringList& list)
+{
+    // Only the direct sub-keys, as the hive lists them; the root's are "[name]".
+    const QString prefix = m_path.isEmpty() ? QStringLiteral("[") : u'[' + m_path + u'\\';
+    QStringList found;
+    for (const QString& line : std::as_const(m_lines)) {
+        if (!IsSectionLine(line) || !line.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString name = line.mid(prefix.size(), line.size() - prefix.size() - 1);
+        if (name.isEmpty() || name.contains(u'\\') || found.contains(name, Qt::CaseInsensitive))
+            continue;
+        found << name;
+    }
+    list << found;
+    return true;
+}
+
+bool TIniPreferencesMan::WriteString(const QString& name, const QString& value)
+{
+    // A line break would cut the entry in two and could forge a section: refuse it.
+    if (HasLineBreak(name) || HasLineBreak(value) || name.contains(u'=') || name.startsWith(u'['))
+        return false;
+    const QString line = name + u'=' + value;
+    const qsizetype i = FindEntry(name);
+    if (i >= 0)
+        m_lines[i] = line;
+    else
+        m_lines.insert(SectionEnd(), line);
+    return true;
+}
+
+bool TIniPreferencesMan::ReadString(const QString& name, QString& value)
+{
+    const qsizetype i = FindEntry(name);
+    if (i < 0)
+        return false;
+    const QString& line = m_lines.at(i);
+    value = line.mid(line.indexOf(u'=') + 1);
+    return true;
+}
+
+bool TIniPreferencesMan::DeleteValue(const QString& name)
+{
+    const qsizetype i = FindEntry(name);
+    if (i < 0)
+        return false;
+    m_lines.removeAt(i);
+    return true;
+}
+
+bool TIniPreferencesMan::WriteBool(const QString& name, bool value)
+{
+    return WriteString(name, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+bool TIniPreferencesMan::ReadBool(const QString& name, bool& value)
+{
+    QString text;
+    if (!ReadString(name, text))
+        return false;
+    if (text == QLatin1String("True"))
+        value = true;
+    else if (text == QLatin1String("False"))
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+bool TIniPreferencesMan::WriteInteger(const QString& name, int32_t value)
+{
+    return WriteString(name, QString::number(value));
+}
+
+bool TIniPreferencesMan::ReadInteger(const QString& name, int32_t& value)
+{
+    QString text;
+    if (!ReadString(name, text))
+        return false;
+    bool ok = false;
+    const int32_t v = text.trimmed().toInt(&ok, 10);
+    value = ok ? v : 0;
+    return true;
+}
+
+bool TIniPreferencesMan::WriteFloat(const QString& name, double value)
+{
+    return WriteString(name, FloatLocale().toString(value, 'g', 15));
+}
+
+bool TIniPreferencesMan::ReadFloat(const QString& name, double& value)
+{
+    QString text;
+    if (!ReadString(name, text))
+        return false;
+    text = text.trimmed();
+    bool ok = false;
+    double v = FloatLocale().toDouble(text, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(text, &ok);  // a file carried over from another locale
+    value = ok ? v : 0.0;
+    return true;
+}

@@ -1,0 +1,535 @@
+#include "uPreferences.h"
+
+#include "uIniPreferencesMan.h"
+#include "uPreferencesMan.h"
+#include "uRegPreferencesMan.h"
+#include "uSavePrefs.h"
+
+#include "platform/uFolders.h"
+#include "platform/uHive.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+const QString kOrvalisKey = QStringLiteral("Software\\Orvalis");
+} // namespace
+
+TOrvalisPreferences::TOrvalisPreferences(QWidget* owner)
+    : QObject(owner),
+      m_owner(owner),
+      m_programFolder(folders::ProgramFolder()),
+      m_storage(std::make_unique<TNonePreferencesMan>())
+{
+    if (owner) {
+        owner->installEventFilter(this);
+        m_hooked = true;
+    }
+}
+
+TOrvalisPreferences::~TOrvalisPreferences()
+{
+    Unhook();
+    try {
+        m_storage.reset();  // an ini storage writes its file now
+    } catch (...) {
+    }
+    delete m_dialog.data();
+}
+
+void TOrvalisPreferences::SetProgramFolder(const QString& folder)
+{
+    m_programFolder = folders::WithSlash(folder);
+}
+
+QString TOrvalisPreferences::IniFileName() const
+{
+    return m_programFolder + titre + QStringLiteral(".ini");
+}
+
+QString TOrvalisPreferences::RegistryPath() const
+{
+    return kOrvalisKey + u'\\' + titre;
+}
+
+QString TOrvalisPreferences::SaveDialogCaption() const
+{
+    return QStringLiteral("Enregistrement des préférences de %1").arg(titre);
+}
+
+TSavePrefsForm* TOrvalisPreferences::SavePrefsForm()
+{
+    if (!m_dialog)
+        m_dialog = new TSavePrefsForm(m_owner);
+    return m_dialog;
+}
+
+void TOrvalisPreferences::SetMode(TSavePreferences mode)
+{
+    if (mode != m_mode)
+        SetupStorage(mode);
+}
+
+TSavePreferences TOrvalisPreferences::DetectMode() const
+{
+    if (QFileInfo::exists(IniFileName()))
+        return spPortable;
+    try {
+        THive hive(m_hiveFile);
+        if (hive.OpenKey(RegistryPath()).IsValid())
+            return spRegistre;
+    } catch (...) {
+    }
+    return spNone;
+}
+
+void TOrvalisPreferences::SetupStorage(TSavePreferences mode)
+{
+    try {
+        m_storage.reset();
+    } catch (...) {
+    }
+    try {
+        switch (mode) {
+        case spRegistre:
+            m_storage = std::make_unique<TRegPreferencesMan>(RegistryPath(), m_hiveFile);
+            break;
+        case spPortable:
+            m_storage = std::make_unique<TIniPreferencesMan>(IniFileName());
+            break;
+        case spNone:
+            m_storage = std::make_unique<TNonePreferencesMan>();
+            break;
+        }
+    } catch (...) {
+        m_storage = std::make_unique<TNonePreferencesMan>();
+    }
+    m_mode = mode;
+    if (OnChangeMode)
+        OnChangeMode(mode);
+    if (mode != spPortable)
+        DeleteIniFile();
+    if (mode != spRegistre)
+        DeleteRegistryKey();
+}
+
+void TOrvalisPreferences::DeleteIniFile()
+{
+    const QString name = IniFileName();
+    if (!QFileInfo::exists(name))
+        return;
+    QFile::setPermissions(name, QFile::permissions(name) | QFile::WriteOwner);
+    QFile::remove(name);
+}
+
+void TOrvalisPreferences::DeleteRegistryKey()
+{
+    // Without a name the key would be the maker's whole key: leave it alone.
+    if (titre.isEmpty())
+        return;
+    try {
+        THive hive(m_hiveFile);
+        if (hive.OpenKey(RegistryPath()).IsValid())
+            hive.DeleteKeyTree(hive.Root(), RegistryPath());
+        const THiveKey orvalis = hive.OpenKey(kOrvalisKey);
+        QStringList subKeys;
+        if (orvalis.IsValid() && hive.SubKeyNames(orvalis, subKeys) && subKeys.isEmpty())
+            hive.DeleteKey(hive.Root(), kOrvalisKey);
+    } catch (...) {
+    }
+}
+
+void TOrvalisPreferences::DetectAndLoad()
+{
+    m_loaded = true;
+    SetupStorage(DetectMode());
+    if (OnLoadPrefs)
+        OnLoadPrefs(this);
+}
+
+bool TOrvalisPreferences::AskWithDialog(TSavePreferences& mode)
+{
+    TSavePrefsForm* dialog = SavePrefsForm();
+    dialog->setWindowTitle(SaveDialogCaption());
+    dialog->Reset();
+    dialog->exec();
+    if (!dialog->Chosen)
+        return false;
+    mode = dialog->ChosenMode;
+    return true;
+}
+
+bool TOrvalisPreferences::SaveAtClose()
+{
+    if (m_mode == spNone) {
+        TSavePreferences chosen = spNone;
+        const bool choice = AskMode ? AskMode(chosen) : AskWithDialog(chosen);
+        if (!choice)
+            return false;
+        SetupStorage(chosen);
+    }
+    if (m_mode != spNone) {
+        WriteHeader(version);
+        if (OnSavePrefs)
+            OnSavePrefs(this);
+    }
+    Unhook();  // a later close query does not save again
+    return true;
+}
+
+void TOrvalisPreferences::Unhook()
+{
+    if (m_hooked && m_owner)
+        m_owner->removeEventFilter(this);
+    m_hooked = false;
+}
+
+bool TOrvalisPreferences::RunOwnerHandler(QEvent* event)
+{
+    // The form's own handler runs in its place in the sequence, without the event
+    // travelling through the filters again.
+    m_inOwnerHandler = true;
+    QObject* owner = m_owner.data();
+    const bool handled = owner->event(event);
+    m_inOwnerHandler = false;
+    return handled;
+}
+
+bool TOrvalisPreferences::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_hooked || m_inOwnerHandler || watched != m_owner.data())
+        return false;
+    try {
+        if (event->type() == QEvent::Show && !m_loaded) {
+            m_loaded = true;
+            SetupStorage(DetectMode());
+            RunOwnerHandler(event);
+            if (OnLoadPrefs)
+                OnLoadPrefs(this);
+            return true;
+        }
+        if (event->type() == QEvent::Close) {
+            RunOwnerHandler(event);
+            if (event->isAccepted() && !SaveAtClose())
+                event->ignore();
+            return true;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+// ---- keys ----
+
+bool TOrvalisPreferences::OpenKey(const QString& name)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        return m_storage->OpenKey(name, true);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::CloseKey()
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        return m_storage->CloseKey();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::GetKeyNames(QStringList& list)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        return m_storage->GetKeyNames(list);
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- reads ----
+
+bool TOrvalisPreferences::ReadBool(const QString& name, bool def)
+{
+    if (m_mode == spNone)
+        return def;
+    try {
+        bool v = def;
+        if (m_storage->ReadBool(name, v))
+            return v;
+    } catch (...) {
+    }
+    return def;
+}
+
+int32_t TOrvalisPreferences::ReadInteger(const QString& name, int32_t def)
+{
+    if (m_mode == spNone)
+        return def;
+    try {
+        int32_t v = def;
+        if (m_storage->ReadInteger(name, v))
+            return v;
+    } catch (...) {
+    }
+    return def;
+}
+
+QString TOrvalisPreferences::ReadString(const QString& name, const QString& def)
+{
+    if (m_mode == spNone)
+        return def;
+    try {
+        QString v;
+        if (m_storage->ReadString(name, v))
+            return v;
+    } catch (...) {
+    }
+    return def;
+}
+
+double TOrvalisPreferences::ReadFloat(const QString& name, double def)
+{
+    if (m_mode == spNone)
+        return def;
+    try {
+        double v = def;
+        if (m_storage->ReadFloat(name, v))
+            return v;
+    } catch (...) {
+    }
+    return def;
+}
+
+TPoint TOrvalisPreferences::ReadPoint(const QString& name, const TPoint& def)
+{
+    if (m_mode == spNone)
+        return def;
+    try {
+        TPoint p;
+        if (m_storage->ReadInteger(name + QStringLiteral(".X"), p.X) &&
+            m_storage->ReadInteger(name + QStringLiteral(".Y"), p.Y))
+            return p;
+    } catch (...) {
+    }
+    return def;
+}
+
+TRect TOrvalisPreferences::ReadRect(const QString& name, const TRect& def)
+{
+    if (m_mode == spNone)
+        return def;
+    try {
+        if (!m_storage->OpenKey(name, false))
+            return def;  // the current key stays where it was
+        TRect r;
+        const bool ok = m_storage->ReadInteger(QStringLiteral("Top"), r.Top) &&
+                        m_storage->ReadInteger(QStringLiteral("Left"), r.Left) &&
+                        m_storage->ReadInteger(QStringLiteral("Right"), r.Right) &&
+                        m_storage->ReadInteger(QStringLiteral("Bottom"), r.Bottom);
+        m_storage->CloseKey();
+        return ok ? r : def;
+    } catch (...) {
+        return def;
+    }
+}
+
+void TOrvalisPreferences::ReadStrings(const QString& name, const QStringList& def, QStringList& result)
+{
+    result.clear();
+    bool ok = false;
+    if (m_mode != spNone) {
+        try {
+            if (m_storage->OpenKey(name, false)) {
+                QStringList names;
+                ok = m_storage->GetValueNames(names);
+                for (qsizetype i = 0; ok && i < names.size(); ++i) {
+                    QString v;
+                    ok = m_storage->ReadString(names.at(i), v);
+                    if (ok)
+                        result << v;
+                }
+                m_storage->CloseKey();
+            }
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (!ok)
+        result = def;
+}
+
+void TOrvalisPreferences::ReadFont(const QString& name, const TFont& def, TFont& result)
+{
+    bool ok = false;
+    TFont f = def;
+    if (m_mode != spNone) {
+        try {
+            if (m_storage->OpenKey(name, false)) {
+                ok = m_storage->ReadInteger(QStringLiteral("Charset"), f.Charset) &&
+                     m_storage->ReadInteger(QStringLiteral("Color"), f.Color) &&
+                     m_storage->ReadString(QStringLiteral("Name"), f.Name) &&
+                     m_storage->ReadInteger(QStringLiteral("Pitch"), f.Pitch) &&
+                     m_storage->ReadInteger(QStringLiteral("PixelsperInch"), f.PixelsPerInch) &&
+                     m_storage->ReadInteger(QStringLiteral("Size"), f.Size);
+                if (ok) {
+                    f.ClearStyle();
+                    ok = m_storage->ReadBool(QStringLiteral("Bold"), f.Bold) &&
+                         m_storage->ReadBool(QStringLiteral("Italic"), f.Italic) &&
+                         m_storage->ReadBool(QStringLiteral("StrikeOut"), f.StrikeOut) &&
+                         m_storage->ReadBool(QStringLiteral("Underline"), f.Underline);
+                }
+                m_storage->CloseKey();
+            }
+        } catch (...) {
+            ok = false;
+        }
+    }
+    result = ok ? f : def;
+}
+
+// ---- writes ----
+
+bool TOrvalisPreferences::WriteBool(const QString& name, bool value)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        return m_storage->WriteBool(name, value);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::WriteInteger(const QString& name, int32_t value)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        return m_storage->WriteInteger(name, value);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::WriteString(const QString& name, const QString& value)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        return m_storage->WriteString(name, value);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::WriteFloat(const QString& name, double value)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        return m_storage->WriteFloat(name, value);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::WritePoint(const QString& name, const TPoint& value)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        return m_storage->WriteInteger(name + QStringLiteral(".X"), value.X) &&
+               m_storage->WriteInteger(name + QStringLiteral(".Y"), value.Y);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::WriteRect(const QString& name, const TRect& value)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        if (!m_storage->OpenKey(name, true))
+            return false;
+        const bool ok = m_storage->WriteInteger(QStringLiteral("Left"), value.Left) &&
+                        m_storage->WriteInteger(QStringLiteral("Top"), value.Top) &&
+                        m_storage->WriteInteger(QStringLiteral("Right"), value.Right) &&
+                        m_storage->WriteInteger(QStringLiteral("Bottom"), value.Bottom);
+        m_storage->CloseKey();
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::WriteStrings(const QString& name, const QStringList& value)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        // Items of an earlier, longer list must not survive.
+        if (m_storage->OpenKey(name, false)) {
+            QStringList names;
+            m_storage->GetValueNames(names);
+            for (const QString& n : std::as_const(names))
+                m_storage->DeleteValue(n);
+            m_storage->CloseKey();
+        }
+        if (!m_storage->OpenKey(name, true))
+            return false;
+        bool ok = true;
+        for (qsizetype i = 0; ok && i < value.size(); ++i)
+            ok = m_storage->WriteString(QStringLiteral("String") + QString::number(i), value.at(i));
+        m_storage->CloseKey();
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::WriteFont(const QString& name, const TFont& value)
+{
+    if (m_mode == spNone)
+        return false;
+    try {
+        if (!m_storage->OpenKey(name, true))
+            return false;
+        const bool ok = m_storage->WriteInteger(QStringLiteral("Charset"), value.Charset) &&
+                        m_storage->WriteInteger(QStringLiteral("Color"), value.Color) &&
+                        m_storage->WriteString(QStringLiteral("Name"), value.Name) &&
+                        m_storage->WriteInteger(QStringLiteral("Pitch"), value.Pitch) &&
+                        m_storage->WriteInteger(QStringLiteral("PixelsperInch"), value.PixelsPerInch) &&
+                        m_storage->WriteInteger(QStringLiteral("Size"), value.Size) &&
+                        m_storage->WriteBool(QStringLiteral("Bold"), value.Bold) &&
+                        m_storage->WriteBool(QStringLiteral("Italic"), value.Italic) &&
+                        m_storage->WriteBool(QStringLiteral("StrikeOut"), value.StrikeOut) &&
+                        m_storage->WriteBool(QStringLiteral("Underline"), value.Underline);
+        m_storage->CloseKey();
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvalisPreferences::WriteHeader(const QString& versionText)
+{
+    if (m_mode == spNone)
+        return false;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    return WriteString(QStringLiteral("Version"), versionText) &&
+           WriteString(QStringLiteral("Dernière Sauvegarde"), now) &&
+           WriteString(QStringLiteral("ExeName"), QCoreApplication::applicationFilePath());
+}
