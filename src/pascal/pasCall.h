@@ -1,0 +1,46 @@
+#pragma once
+// Calls of script routines, host routines and run-time library routines.
+#include "pasNode.h"
+
+namespace pas {
+
+struct UserCallExpr : Expr {
+    Routine* routine;
+    std::vector<ExprP> args;
+    UserCallExpr(Type* t, int l, Routine* r) : Expr(t, l), routine(r) {}
+    void invoke(Context& ctx, Value* result);
+    qint64 evalInt(Context& ctx) override;
+    double evalFloat(Context& ctx) override;
+    QString evalStr(Context& ctx) override;
+    void evalValue(Context& ctx, Value& out) override;
+};
+
+struct HostCallExpr : Expr {
+    HostRoutine* host;
+    std::vector<ExprP> args;
+    HostCallExpr(Type* t, int l, HostRoutine* h) : Expr(t, l), host(h) {}
+    void invoke(Context& ctx, Value* result);
+    qint64 evalInt(Context& ctx) override;
+    double evalFloat(Context& ctx) override;
+    QString evalStr(Context& ctx) override;
+    void evalValue(Context& ctx, Value& out) override;
+};
+
+constexpr int kMaxNativeArgs = 8;
+
+struct NativeCallExpr : Expr {
+    NativeFn fn;
+    std::vector<ExprP> args;
+    std::vector<Param> params;
+    NativeCallExpr(Type* t, int l, NativeFn f) : Expr(t, l), fn(f) {}
+    void invoke(Context& ctx, Value& result);
+    qint64 evalInt(Context& ctx) override;
+    double evalFloat(Context& ctx) override;
+    QString evalStr(Context& ctx) override;
+    void evalValue(Context& ctx, Value& out) override;
+};
+
+// Evaluates an argument into a fresh cell of the parameter's type.
+void passArgument(Context& ctx, Expr* arg, const Param& p, Value& cell);
+
+} // namespace pas
