@@ -96,8 +96,13 @@ QString TIniPreferencesMan::DecodeText(const QByteArray& bytes, bool& damaged)
     } else if (!Decode(QStringConverter::Utf8, bytes, text)) {
         ok = Decode(QStringConverter::System, bytes, text);
     }
-    // Null characters do not belong in a text file: binary garbage, or UTF-16 without a mark.
-    if (!ok || text.contains(QChar(0)))
+    // Null characters do not belong in a text file: binary garbage, or UTF-16 without a
+    // mark. They are dropped so that the file written back is clean text.
+    if (text.contains(QChar(0))) {
+        ok = false;
+        text.remove(QChar(0));
+    }
+    if (!ok)
         damaged = true;
     return text;
 }
