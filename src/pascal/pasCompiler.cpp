@@ -281,7 +281,7 @@ public:
     }
 
     // Evaluates a node whose operands are all constants.
-    ExprP fold(ExprP e)
+    ExprP fold(ExprP e, const Token* where = nullptr)
     {
         if (e->isConst())
             return e;
@@ -290,7 +290,7 @@ public:
         try {
             e->evalValue(ctx, v);
         } catch (const ScriptError& err) {
-            error(err.message);
+            errorAt(where ? *where : tok(), err.message);
         }
         Value c;
         copyValue(c, v, e->type);
@@ -588,6 +588,8 @@ Type* Parser::parseType(const QString& name)
             return s->type;
         }
     }
+    if (is(Tok::Ident) && !lookup(tok().key))
+        error(QStringLiteral("Unknown type '%1'").arg(tok().text));
     if (is(Tok::Caret) || is(Tok::File))
         error(QStringLiteral("Pointer and file types are not supported"));
     // Subrange: const .. const
@@ -1154,7 +1156,7 @@ ExprP Parser::binary(Tok op, ExprP l, ExprP r, const Token& at)
         return mismatch();
     }
     e->depth = d;
-    return bothConst ? fold(std::move(e)) : std::move(e);
+    return bothConst ? fold(std::move(e), &at) : std::move(e);
 }
 
 ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
@@ -1511,10 +1513,10 @@ StmtP Parser::parseSimpleStatement()
     const int callsBefore = callCount;
     ExprP d = parseDesignator(true);
     if (is(Tok::Assign)) {
-        const Token as = tok();
         next();
+        const Token rt = tok();
         ExprP rhs = parseExpr();
-        return assignment(std::move(d), std::move(rhs), as, callsBefore);
+        return assignment(std::move(d), std::move(rhs), rt, callsBefore);
     }
     if (dynamic_cast<UserCallExpr*>(d.get()) || dynamic_cast<HostCallExpr*>(d.get())
         || dynamic_cast<NativeCallExpr*>(d.get()))

@@ -82,12 +82,8 @@ std::vector<Token> Lexer::tokenize(const QString& text)
     lexSource(text, 0, 0, out);
     Token eof;
     eof.kind = Tok::Eof;
-    if (!out.empty()) {
-        eof.line = out.back().line;
-        eof.col = out.back().col + 1;
-    } else {
-        eof.line = eof.col = 1;
-    }
+    eof.line = m_endLine;
+    eof.col = m_endCol;
     out.push_back(eof);
     return out;
 }
@@ -355,6 +351,10 @@ void Lexer::lexSource(const QString& src, int file, int depth, std::vector<Token
     }
     if (!conds.empty())
         fail(file, line, col(p), QStringLiteral("Missing {$ENDIF}"));
+    if (depth == 0) {
+        m_endLine = line;
+        m_endCol = col(p);
+    }
 }
 
 } // namespace pas

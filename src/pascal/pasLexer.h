@@ -51,6 +51,7 @@ private:
     QSet<QString> m_defines; // upper case
     IncludeReader m_reader;
     QStringList m_files{QString()};
+    int m_endLine = 1, m_endCol = 1;
 };
 
 constexpr int kMaxIncludeDepth = 16;
