@@ -223,7 +223,9 @@ void AnalyseDVType1(uint8_t* f, size_t size, const TDVTexts& texts, TDVframeData
         v.Height = 576;
     else if (dv.System == 2)
         v.Height = 480;
-    dv.Complete = DVComplete(f, size, dv.System, size == kDVFrame625 ? 12 : 10);
+    // A 625/50 frame has 12 sequences whatever the sample size: a cut one is incomplete.
+    const int sequences = size == kDVFrame625 || dv.System == 1 ? 12 : 10;
+    dv.Complete = DVComplete(f, size, dv.System, sequences);
     ApplyDescriptionRule(v);
 }
 
