@@ -138,6 +138,8 @@ void HostCallExpr::invoke(Context& ctx, Value* result)
         throw;
     } catch (const std::exception& e) {
         throw ScriptError{QString::fromLocal8Bit(e.what()), line};
+    } catch (...) {
+        throw ScriptError{QStringLiteral("Unknown error in '%1'").arg(host->name), line};
     }
     for (size_t k = 0; k < args.size(); ++k)
         if (refs[k].first && qsizetype(k) < list.size())
