@@ -38,7 +38,10 @@ class TOrvalisPreferences : public QObject {
     Q_OBJECT
 public:
     // owner: the form whose show loads and whose close query saves (may be null in
-    // tests and headless use; then LoadPrefs/SaveAtClose are called directly).
+    // tests and headless use; then DetectAndLoad/SaveAtClose are called directly). The
+    // component is a child of the owner and filters its Show and Close events: the
+    // form's own handlers run inside the sequence (after the set-up at show, before the
+    // save at close), and the filter goes once the preferences are saved.
     explicit TOrvalisPreferences(QWidget* owner = nullptr);
     ~TOrvalisPreferences() override;
 

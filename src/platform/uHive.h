@@ -29,6 +29,8 @@ struct THiveKey {
     bool IsValid() const { return id != 0; }
 };
 
+// One THive is one connection to the file: use it from one thread at a time (another
+// thread opens its own). Several connections, in this process or others, share the file.
 class THive {
 public:
     // fileName empty: DefaultFileName(). The folder is created as needed.

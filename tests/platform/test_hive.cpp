@@ -254,3 +254,23 @@ TEST_F(HiveTest, AnEmptyFileIsAnEmptyHive)
     EXPECT_TRUE(hive.CreateKey("a").IsValid());
     EXPECT_TRUE(hive.KeptAside().isEmpty());
 }
+
+// Two connections find the same unusable file: the first write sets it aside once; the
+// other connection then uses the new file instead of setting that one aside too.
+TEST_F(HiveTest, AnUnusableFileIsSetAsideOnceForAllConnections)
+{
+    WriteAll(file(), QByteArray(2000, '\x01'));
+    THive a(file());
+    THive b(file());
+    ASSERT_FALSE(a.IsReadable());
+    ASSERT_FALSE(b.IsReadable());
+    ASSERT_TRUE(a.SetDword(a.CreateKey("Software\\A"), "n", 1));
+    ASSERT_TRUE(b.SetDword(b.CreateKey("Software\\B"), "n", 2));
+    EXPECT_TRUE(b.KeptAside().isEmpty());
+    EXPECT_EQ(QDir(dir.path() + "/sub").entryList({"registry.db3.bad-*"}).size(), 1);
+    uint32_t n = 0;
+    EXPECT_TRUE(b.QueryDword(b.OpenKey("Software\\A"), "n", n));
+    EXPECT_EQ(n, 1u);
+    EXPECT_TRUE(a.QueryDword(a.OpenKey("Software\\B"), "n", n));
+    EXPECT_EQ(n, 2u);
+}
