@@ -1,0 +1,536 @@
+#include "uBase.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <string>
+#include <sqlite3.h>
+
+// ---- Connection and statements -------------------------------------------------
+
+void TDbCloser::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+void TStmtFinalizer::operator()(sqlite3_stmt* stmt) const
+{
+    sqlite3_finalize(stmt);
+}
+
+namespace {
+
+const void* Utf16(const QString& s)
+{
+    static const char16_t kEmpty[1] = {0};
+    return s.isEmpty() ? static_cast<const void*>(kEmpty) : static_cast<const void*>(s.utf16());
+}
+
+QString FromUtf16(const void* p, int bytes)
+{
+    if (!p || bytes <= 0)
+        return QString();
+    return QString(static_cast<const QChar*>(p), bytes / 2);
+}
+
+// Locale-aware comparison ignoring case (accented capitals included). One collator per
+// thread: the connection is shared by the main thread and the listing worker.
+int NoWideCaseCompare(void*, int n1, const void* s1, int n2, const void* s2)
+{
+    thread_local QCollator collator = [] {
+        QCollator c(QLocale::system());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const QString a = FromUtf16(s1, n1);
+    const QString b = FromUtf16(s2, n2);
+    const int r = collator.compare(a, b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+void WideUpper(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_text16(ctx, u"", 0, SQLITE_STATIC);
+        return;
+    }
+    const void* p = sqlite3_value_text16(argv[0]);
+    const QString up = FromUtf16(p, sqlite3_value_bytes16(argv[0])).toUpper();
+    sqlite3_result_text16(ctx, Utf16(up), static_cast<int>(up.size() * 2), SQLITE_TRANSIENT);
+}
+
+QString ErrorText(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database connection");
+}
+
+} // namespace
+
+TDbConnection OpenDatabase(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    sqlite3* raw = nullptr;
+    // FULLMUTEX: serialized mode whatever the library's default, since the listing
+    // worker and the main thread share the connection.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    TDbConnection conn(raw);
+    if (rc != SQLITE_OK)
+        return {};
+    // A new file stores its texts as UTF-16, like the statements and bindings; an
+    // existing file keeps its encoding (the pragma is then ignored).
+    sqlite3_exec(raw, "PRAGMA encoding = 'UTF-16le'", nullptr, nullptr, nullptr);
+    if (sqlite3_create_collation(raw, "NOWIDECASE", SQLITE_UTF16LE, nullptr, &NoWideCaseCompare) != SQLITE_OK)
+        return {};
+    return conn;
+}
+
+bool CloseDatabase(TDbConnection& conn)
+{
+    if (!conn)
+        return true;
+    sqlite3* raw = conn.release();
+    const bool ok = sqlite3_close(raw) == SQLITE_OK;
+    if (!ok)
+        sqlite3_close_v2(raw);  // statements still open: closes once they are finalized
+    return ok;
+}
+
+bool RegisterWideUpper(sqlite3* db)
+{
+    if (!db)
+        return false;
+    return sqlite3_create_function16(db, u"wideupper", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                     &WideUpper, nullptr, nullptr)
+           == SQLITE_OK;
+}
+
+void ExecScript(sqlite3* db, const QString& script)
+{
+    if (!db)
+        throw ESQLiteError("no database connection");
+    const bool wasAutocommit = sqlite3_get_autocommit(db) != 0;
+    const QString text = script;  // keeps the tail pointers valid
+    const void* tail = text.utf16();
+    const void* end = text.utf16() + text.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* raw = nullptr;
+        const void* next = nullptr;
+        const int bytes = static_cast<int>(static_cast<const char*>(end) - static_cast<const char*>(tail));
+        int rc = sqlite3_prepare16_v2(db, tail, bytes, &raw, &next);
+        TStmt stmt(raw);
+        if (rc == SQLITE_OK && stmt) {
+            do
+                rc = sqlite3_step(stmt.get());
+            while (rc == SQLITE_ROW);
+        }
+        if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const std::string message = ErrorText(db).toStdString();
+            stmt.reset();
+            if (wasAutocommit && !sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw ESQLiteError(message);
+        }
+        if (next == tail)
+            break;
+        tail = next;
+    }
+}
+
+bool TryExecScript(sqlite3* db, const QString& script, QString* error)
+{
+    try {
+        ExecScript(db, script);
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+TStmt PrepareStmt(sqlite3* db, const QString& sql)
+{
+    if (!db)
+        return {};
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare16_v2(db, sql.utf16(), -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return {};
+    }
+    return TStmt(raw);
+}
+
+int BindText(sqlite3_stmt* stmt, int index, const QString& text)
+{
+    return sqlite3_bind_text16(stmt, index, Utf16(text), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+QString ColumnText(sqlite3_stmt* stmt, int index)
+{
+    const void* p = sqlite3_column_text16(stmt, index);
+    return FromUtf16(p, sqlite3_column_bytes16(stmt, index));
+}
+
+QString JoinLines(const QStringList& lines)
+{
+    return lines.join(QLatin1String("\r\n"));
+}
+
+QStringList SplitLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1String("\r\n"));
+}
+
+// ---- Columns and tables ---------------------------------------------------------
+
+void TGridColumnsList::Add(const QString& name, const QString& sqlType, const QString& title)
+{
+    m_columns.push_back({name, title.isEmpty() ? name : title, sqlType});
+}
+
+int TGridColumnsList::IndexOf(const QString& name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_columns[static_cast<size_t>(i)].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+namespace {
+
+QString MakeSetClause(const TGridColumnsList& c)
+{
+    QString s;
+    for (int i = 1; i < c.Count(); ++i)
+        s += (i == 1 ? QStringLiteral(" ") : QStringLiteral(", ")) + c[i].Name + QStringLiteral("=?");
+    return s;
+}
+
+QString MakeInsertClause(const TGridColumnsList& c)
+{
+    if (c.Count() < 2)
+        return QString();
+    QString names = QStringLiteral(" (") + c[1].Name;
+    QString marks = QStringLiteral("?");
+    for (int i = 2; i < c.Count(); ++i) {
+        names += QStringLiteral(", ") + c[i].Name;
+        marks += QStringLiteral(", ?");
+    }
+    return names + QStringLiteral(") VALUES (") + marks + QStringLiteral(")");
+}
+
+QString MakeCreateClause(const TGridColumnsList& c)
+{
+    QString s = QStringLiteral("(Numero INTEGER PRIMARY KEY AUTOINCREMENT");
+    for (int i = 1; i < c.Count(); ++i)
+        s += QStringLiteral(", ") + c[i].Name + u' ' + c[i].SqlType + QStringLiteral(" COLLATE NOCASE");
+    return s + QStringLiteral(");");
+}
+
+} // namespace
+
+TTable::TTable(const QString& name, const TGridColumnsList& columns)
+    : Name(name),
+      Columns(columns),
+      SetClause(MakeSetClause(columns)),
+      InsertClause(MakeInsertClause(columns)),
+      CreateClause(MakeCreateClause(columns))
+{
+}
+
+bool TTable::HasCaptionColumn() const
+{
+    return Columns.IndexOf(QStringLiteral("Caption")) >= 0;
+}
+
+QString TTable::CreateScript() const
+{
+    QString s = QStringLiteral("BEGIN TRANSACTION;CREATE TABLE IF NOT EXISTS ") + Name + u' ' + CreateClause;
+    if (HasCaptionColumn())
+        s += QStringLiteral("CREATE INDEX IF NOT EXISTS x") + Name + QStringLiteral("_Caption ON ") + Name
+             + QStringLiteral(" (Caption);COMMIT;");
+    else
+        s += QStringLiteral("COMMIT;");
+    return s;
+}
+
+bool TTable::CreateInDatabase(sqlite3* conn, QString* error)
+{
+    if (!conn || !TryExecScript(conn, CreateScript(), error))
+        return false;
+    m_db.store(conn);
+    return true;
+}
+
+QStringList TTable::MissingColumns(sqlite3* conn) const
+{
+    QStringList missing;
+    TStmt stmt = PrepareStmt(conn, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    if (!stmt)
+        return missing;
+    BindText(stmt.get(), 1, Name);
+    QStringList present;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        present << ColumnText(stmt.get(), 0).toLower();
+    for (int i = 0; i < Columns.Count(); ++i)
+        if (!present.contains(Columns[i].Name.toLower()))
+            missing << Columns[i].Name;
+    return missing;
+}
+
+QString SafeOrderText(const QString& order, const TGridColumnsList& columns)
+{
+    QStringList parts;
+    for (const QString& term : order.split(u',')) {
+        const QStringList words = term.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty() || words.size() > 2)
+            return QString();
+        const int i = columns.IndexOf(words[0]);
+        if (i < 0)
+            return QString();
+        QString part = columns[i].Name;
+        if (words.size() == 2) {
+            const QString dir = words[1].toUpper();
+            if (dir != QLatin1String("ASC") && dir != QLatin1String("DESC"))
+                return QString();
+            part += u' ' + dir;
+        }
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+const TGridColumnsList& BaseColumns()
+{
+    static const TGridColumnsList list = [] {
+        TGridColumnsList l;
+        l.Add(QStringLiteral("Numero"), QStringLiteral("int"));
+        l.Add(QStringLiteral("DateCatalogue"), QStringLiteral("double"));
+        l.Add(QStringLiteral("DateModify"), QStringLiteral("double"));
+        l.Add(QStringLiteral("Commentaire"), QStringLiteral("text"));
+        return l;
+    }();
+    return list;
+}
+
+const TGridColumnsList& CaptionColumns()
+{
+    static const TGridColumnsList list = [] {
+        TGridColumnsList l(BaseColumns());
+        l.Add(QStringLiteral("Caption"), QStringLiteral("text"), QStringLiteral("Libellé"));
+        return l;
+    }();
+    return list;
+}
+
+// ---- Rows source ------------------------------------------------------------------
+
+void TTableSource::SetQuery(sqlite3* conn, const QString& tableName, const QString& order, const QString& where)
+{
+    Close();
+    Db = conn;
+    TableName = tableName;
+    WhereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    OrderText = order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order;
+}
+
+int TTableSource::Count()
+{
+    TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
+    if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+        return sqlite3_column_int(stmt.get(), 0);
+    return 0;
+}
+
+bool TTableSource::Open(int offset, int limit)
+{
+    if (offset < 0)
+        return false;
+    Stmt = PrepareStmt(Db, QStringLiteral("SELECT * FROM ") + TableName + WhereText + OrderText
+                               + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ")
+                               + QString::number(offset));
+    if (Stmt && Next())
+        return true;
+    Close();
+    return false;
+}
+
+bool TTableSource::Next()
+{
+    return Stmt && sqlite3_step(Stmt.get()) == SQLITE_ROW;
+}
+
+void TTableSource::Close()
+{
+    Stmt.reset();
+}
+
+int TTableSource::CurrentNumero()
+{
+    return Stmt ? sqlite3_column_int(Stmt.get(), 0) : -1;
+}
+
+// ---- Records ----------------------------------------------------------------------
+
+int TBaseItem::RowColumns() const
+{
+    return Table ? Table->Columns.Count() : 4;
+}
+
+bool TBaseItem::BindValues(sqlite3_stmt* stmt)
+{
+    return sqlite3_bind_double(stmt, colDateCatalogue, DateCatalogue) == SQLITE_OK
+           && sqlite3_bind_double(stmt, colDateModify, DateModify) == SQLITE_OK
+           && BindText(stmt, colCommentaire, JoinLines(Commentaire)) == SQLITE_OK;
+}
+
+bool TBaseItem::ReadRow(sqlite3_stmt* stmt)
+{
+    // A row of an older layout lacks columns: reading past its end is undefined.
+    if (!stmt || sqlite3_column_count(stmt) < RowColumns())
+        return false;
+    Numero = sqlite3_column_int(stmt, colNumero);
+    DateCatalogue = sqlite3_column_double(stmt, colDateCatalogue);
+    DateModify = sqlite3_column_double(stmt, colDateModify);
+    Commentaire = SplitLines(ColumnText(stmt, colCommentaire));
+    return true;
+}
+
+bool TBaseItem::SameAsRow(sqlite3_stmt* stmt)
+{
+    if (!stmt || sqlite3_column_count(stmt) < RowColumns())
+        return false;
+    return ColumnText(stmt, colCommentaire) == JoinLines(Commentaire);
+}
+
+bool TBaseItem::Insert()
+{
+    sqlite3* db = Db();
+    if (!db)
+        return false;
+    try {
+        DateCatalogue = NowOle();
+        DateModify = DateCatalogue;
+        TStmt stmt = PrepareStmt(db, QStringLiteral("INSERT INTO ") + Table->Name + u' ' + Table->InsertClause);
+        if (!stmt || !BindValues(stmt.get()) || sqlite3_step(stmt.get()) != SQLITE_DONE)
+            return false;
+        Numero = static_cast<int32_t>(sqlite3_last_insert_rowid(db));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TBaseItem::Update()
+{
+    sqlite3* db = Db();
+    if (!db)
+        return false;
+    try {
+        const QString where = QStringLiteral(" WHERE numero=") + QString::number(Numero);
+        {
+            TStmt stmt = PrepareStmt(db, QStringLiteral("SELECT Datecatalogue FROM ") + Table->Name + where);
+            if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+                DateCatalogue = sqlite3_column_double(stmt.get(), 0);
+        }
+        DateModify = NowOle();
+        TStmt stmt = PrepareStmt(db, QStringLiteral("UPDATE ") + Table->Name + QStringLiteral(" SET")
+                                         + Table->SetClause + where);
+        return stmt && BindValues(stmt.get()) && sqlite3_step(stmt.get()) == SQLITE_DONE;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TBaseItem::Delete()
+{
+    TStmt stmt = PrepareStmt(Db(), QStringLiteral("DELETE FROM ") + (Table ? Table->Name : QString())
+                                       + QStringLiteral(" WHERE numero= ") + QString::number(Numero));
+    if (stmt)
+        sqlite3_step(stmt.get());
+}
+
+void TBaseItem::Clear()
+{
+    Numero = 0;
+    DateCatalogue = 0;
+    DateModify = 0;
+    Commentaire.clear();
+}
+
+QString TBaseItem::GetText() const
+{
+    return QString::number(Numero);
+}
+
+bool TBaseItem::LoadByNumero()
+{
+    try {
+        TStmt stmt = PrepareStmt(Db(), QStringLiteral("SELECT * FROM ") + (Table ? Table->Name : QString())
+                                           + QStringLiteral(" WHERE numero= ") + QString::number(Numero));
+        return stmt && sqlite3_step(stmt.get()) == SQLITE_ROW && ReadRow(stmt.get());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TBaseItem::ReadFromSource(TTableSource& source)
+{
+    try {
+        return ReadRow(source.Stmt.get());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TBaseCaption::BindValues(sqlite3_stmt* stmt)
+{
+    return TBaseItem::BindValues(stmt) && BindText(stmt, colCaption, Caption) == SQLITE_OK;
+}
+
+bool TBaseCaption::ReadRow(sqlite3_stmt* stmt)
+{
+    if (!TBaseItem::ReadRow(stmt))
+        return false;
+    Caption = ColumnText(stmt, colCaption);
+    return true;
+}
+
+bool TBaseCaption::SameAsRow(sqlite3_stmt* stmt)
+{
+    return TBaseItem::SameAsRow(stmt) && ColumnText(stmt, colCaption) == Caption;
+}
+
+void TBaseCaption::Clear()
+{
+    TBaseItem::Clear();
+    Caption.clear();
+}
+
+bool TBaseCaption::FindByCaption()
+{
+    sqlite3* db = Db();
+    if (!db)
+        return false;
+    bool found = false;
+    try {
+        // The column's own (NOCASE) comparison lets the Caption index narrow the rows;
+        // the binary one keeps only the exact path.
+        TStmt stmt = PrepareStmt(db, QStringLiteral("SELECT numero FROM ") + Table->Name
+                                         + QStringLiteral(" WHERE Caption = ?1 AND Caption = ?1 COLLATE BINARY"));
+        if (!stmt || BindText(stmt.get(), 1, Caption) != SQLITE_OK)
+            return false;
+        if (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            Numero = sqlite3_column_int(stmt.get(), 0);
+            found = true;
+        }
+    } catch (...) {
+        return false;
+    }
+    if (found)
+        LoadByNumero();
+    return found;
+}

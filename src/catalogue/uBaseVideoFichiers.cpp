@@ -1,0 +1,261 @@
+#include "uBaseVideoFichiers.h"
+
+#include "uExif.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <sqlite3.h>
+
+const TGridColumnsList& VideoColumns()
+{
+    static const TGridColumnsList list = [] {
+        TGridColumnsList l(SerialColumns());
+        const QString i = QStringLiteral("int"), d = QStringLiteral("double"), t = QStringLiteral("text");
+        l.Add(QStringLiteral("HasVideo"), i);
+        l.Add(QStringLiteral("HasAudio"), i);
+        l.Add(QStringLiteral("HasScn"), i);
+        l.Add(QStringLiteral("HasSrt"), i);
+        l.Add(QStringLiteral("Width"), i);
+        l.Add(QStringLiteral("Height"), i);
+        l.Add(QStringLiteral("Fps"), d);
+        l.Add(QStringLiteral("Duration"), i);
+        l.Add(QStringLiteral("AspectRatioX"), i);
+        l.Add(QStringLiteral("AspectratioY"), i, QStringLiteral("AspectRatioY"));
+        l.Add(QStringLiteral("AudioFrequency"), i);
+        l.Add(QStringLiteral("Rotation"), i);
+        l.Add(QStringLiteral("AudioBits"), i);
+        l.Add(QStringLiteral("AudioCompression"), t);
+        l.Add(QStringLiteral("VideoCompression"), t);
+        l.Add(QStringLiteral("AudioChannels"), i);
+        l.Add(QStringLiteral("Tome"), t);
+        l.Add(QStringLiteral("Chapitre"), t);
+        l.Add(QStringLiteral("Sequence"), t);
+        l.Add(QStringLiteral("Description"), t);
+        l.Add(QStringLiteral("Exif"), t);
+        return l;
+    }();
+    return list;
+}
+
+namespace {
+
+bool BindInt(sqlite3_stmt* s, int i, int32_t v)
+{
+    return sqlite3_bind_int(s, i, v) == SQLITE_OK;
+}
+
+} // namespace
+
+bool TBaseVideoFichier::BindValues(sqlite3_stmt* s)
+{
+    return TBaseSNFichier::BindValues(s) && BindInt(s, colHasVideo, HasVideo) && BindInt(s, colHasAudio, HasAudio)
+           && BindInt(s, colHasScn, HasScn) && BindInt(s, colHasSrt, HasSrt) && BindInt(s, colWidth, Width)
+           && BindInt(s, colHeight, Height) && sqlite3_bind_double(s, colFps, Fps) == SQLITE_OK
+           && BindInt(s, colDuration, Duration) && BindInt(s, colAspectRatioX, AspectRatioX)
+           && BindInt(s, colAspectratioY, AspectratioY) && BindInt(s, colAudioFrequency, AudioFrequency)
+           && BindInt(s, colRotation, Rotation) && BindInt(s, colAudioBits, AudioBits)
+           && BindText(s, colAudioCompression, AudioCompression) == SQLITE_OK
+           && BindText(s, colVideoCompression, VideoCompression) == SQLITE_OK
+           && BindInt(s, colAudioChannels, AudioChannels) && BindText(s, colTome, Tome) == SQLITE_OK
+           && BindText(s, colChapitre, Chapitre) == SQLITE_OK && BindText(s, colSequence, Sequence) == SQLITE_OK
+           && BindText(s, colDescription, JoinLines(Description)) == SQLITE_OK
+           && BindText(s, colExif, JoinLines(Exif)) == SQLITE_OK;
+}
+
+bool TBaseVideoFichier::ReadRow(sqlite3_stmt* s)
+{
+    if (!TBaseSNFichier::ReadRow(s))
+        return false;
+    HasVideo = sqlite3_column_int(s, colHasVideo) != 0;
+    HasAudio = sqlite3_column_int(s, colHasAudio) != 0;
+    HasScn = sqlite3_column_int(s, colHasScn) != 0;
+    HasSrt = sqlite3_column_int(s, colHasSrt) != 0;
+    Width = sqlite3_column_int(s, colWidth);
+    Height = sqlite3_column_int(s, colHeight);
+    Fps = sqlite3_column_double(s, colFps);
+    Duration = sqlite3_column_int(s, colDuration);
+    AspectRatioX = sqlite3_column_int(s, colAspectRatioX);
+    AspectratioY = sqlite3_column_int(s, colAspectratioY);
+    AudioFrequency = sqlite3_column_int(s, colAudioFrequency);
+    Rotation = sqlite3_column_int(s, colRotation);
+    AudioBits = sqlite3_column_int(s, colAudioBits);
+    AudioCompression = ColumnText(s, colAudioCompression);
+    VideoCompression = ColumnText(s, colVideoCompression);
+    AudioChannels = sqlite3_column_int(s, colAudioChannels);
+    Tome = ColumnText(s, colTome);
+    Chapitre = ColumnText(s, colChapitre);
+    Sequence = ColumnText(s, colSequence);
+    Description = SplitLines(ColumnText(s, colDescription));
+    Exif = SplitLines(ColumnText(s, colExif));
+    return true;
+}
+
+bool TBaseVideoFichier::SameAsRow(sqlite3_stmt* s)
+{
+    auto i = [s](int c) { return sqlite3_column_int(s, c); };
+    auto b = [s](int c) { return sqlite3_column_int(s, c) != 0; };
+    return TBaseSNFichier::SameAsRow(s) && b(colHasVideo) == HasVideo && b(colHasAudio) == HasAudio
+           && b(colHasScn) == HasScn && b(colHasSrt) == HasSrt && i(colWidth) == Width && i(colHeight) == Height
+           && sqlite3_column_double(s, colFps) == Fps && i(colDuration) == Duration
+           && i(colAspectRatioX) == AspectRatioX && i(colAspectratioY) == AspectratioY
+           && i(colAudioFrequency) == AudioFrequency && i(colRotation) == Rotation && i(colAudioBits) == AudioBits
+           && ColumnText(s, colAudioCompression) == AudioCompression
+           && ColumnText(s, colVideoCompression) == VideoCompression && i(colAudioChannels) == AudioChannels
+           && ColumnText(s, colTome) == Tome && ColumnText(s, colChapitre) == Chapitre
+           && ColumnText(s, colSequence) == Sequence && ColumnText(s, colDescription) == JoinLines(Description)
+           && ColumnText(s, colExif) == JoinLines(Exif);
+}
+
+void TBaseVideoFichier::Clear()
+{
+    TBaseSNFichier::Clear();
+    HasVideo = HasAudio = HasScn = HasSrt = false;
+    Width = Height = 0;
+    Fps = 0;
+    Duration = AspectRatioX = AspectratioY = AudioFrequency = Rotation = AudioBits = AudioChannels = 0;
+    AudioCompression.clear();
+    VideoCompression.clear();
+    Tome.clear();
+    Chapitre.clear();
+    Sequence.clear();
+    Description.clear();
+    Exif.clear();
+}
+
+void TBaseVideoFichier::FillFromSearchRec(const QString& folder, const fsys::TFileEntry& entry)
+{
+    TBaseSNFichier::FillFromSearchRec(folder, entry);
+    HasScn = QFileInfo::exists(ChangeFileExt(Caption, QStringLiteral(".scn")));
+    HasSrt = QFileInfo::exists(ChangeFileExt(Caption, QStringLiteral(".srt")));
+    if (ExifRunner)
+        ExifRunner->Run(Caption, Exif);
+    else
+        RunExifTool(Caption, Exif);
+    FillFromExif();
+}
+
+void TBaseVideoFichier::FillFromExif()
+{
+    const auto value = [this](const char* tag) { return GetExifValue(QString::fromLatin1(tag), Exif); };
+
+    const QString created = value("Create date");
+    if (created.isEmpty())
+        Tome = QStringLiteral("Sans date");
+    else
+        ExifDateGroup(created, Tome, Chapitre, Sequence);
+
+    Width = ExifToInt(value("Image Width"));
+    Height = ExifToInt(value("Image Height"));
+    const int32_t g = (Width == 0 || Height == 0) ? 1 : std::gcd(Width, Height);
+    AspectRatioX = Width / g;
+    AspectratioY = Height / g;
+    Fps = ExifToFloat(value("Video Frame Rate"));
+    ExifDuration(value("Duration"), Duration);
+    AudioFrequency = ExifToInt(value("Audio Sample Rate"));
+    AudioBits = ExifToInt(value("Audio Bits per Sample"));
+    AudioCompression = value("Audio Format");
+    VideoCompression = value("Compressor ID");
+    AudioChannels = ExifToInt(value("Audio Channels"));
+    Rotation = ExifToInt(value("Rotation"));
+}
+
+int32_t ExifToInt(const QString& value)
+{
+    bool ok = false;
+    const int32_t v = value.toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+double ExifToFloat(const QString& value)
+{
+    // ExifTool always writes '.', which the user's locale (a French one) may not read.
+    bool ok = false;
+    double v = QLocale::c().toDouble(value, &ok);
+    if (!ok)
+        v = QLocale().toDouble(value, &ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+bool ExifDuration(const QString& value, int32_t& duration)
+{
+    const auto clamp = [](qint64 ms) {
+        return static_cast<int32_t>(std::clamp<qint64>(ms, 0, std::numeric_limits<int32_t>::max()));
+    };
+    if (value.contains(u':')) {
+        // "h:mm:ss", possibly after "N days " and before " (approx)".
+        qint64 days = 0;
+        const QStringList words = value.split(u' ', Qt::SkipEmptyParts);
+        QString clock;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (words[i].contains(u':')) {
+                clock = words[i];
+                if (i >= 2 && words[i - 1].startsWith(QLatin1String("day")))
+                    days = ExifToInt(words[i - 2]);
+                break;
+            }
+        }
+        const QStringList parts = clock.split(u':');
+        qint64 h, m, s;
+        if (parts.size() == 3) {
+            h = ExifToInt(parts[0]);
+            m = ExifToInt(parts[1]);
+            s = ExifToInt(parts[2]);
+        } else {
+            h = ExifToInt(value.mid(0, 1));
+            m = ExifToInt(value.mid(2, 2));
+            s = ExifToInt(value.mid(5, 2));
+        }
+        duration = clamp(days * 86400000 + h * 3600000 + m * 60000 + s * 1000);
+        return true;
+    }
+    if (value.contains(QLatin1String(" s"))) {
+        const qsizetype p = value.indexOf(u'.');  // 0-based; the rules below count from 1
+        if (p < 0) {
+            duration = 0;
+            return true;
+        }
+        const qsizetype p1 = p + 1;
+        const qint64 whole = ExifToInt(value.left(p));
+        const qint64 fraction = ExifToInt(value.mid(p + 1, std::max<qsizetype>(0, value.size() - 2 - (p + 1))));
+        qint64 scale = 0;
+        if (value.size() == p1 + 3)
+            scale = 100;
+        else if (value.size() == p1 + 4)
+            scale = 10;
+        else if (value.size() == p1 + 5)
+            scale = 1;
+        duration = clamp(whole * 1000 + fraction * scale);
+        return true;
+    }
+    return false;
+}
+
+QString CapitalizeWords(const QString& text)
+{
+    QString s = text.toLower();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (i == 0 || s[i - 1] == u' ')
+            s[i] = s[i].toUpper();
+    return s;
+}
+
+void ExifDateGroup(const QString& value, QString& tome, QString& chapitre, QString& sequence)
+{
+    const int year = ExifToInt(value.mid(0, 4));
+    const int month = ExifToInt(value.mid(5, 2));
+    const int day = ExifToInt(value.mid(8, 2));
+    const QDate date(year, month, day);
+    if (year <= 0 || !date.isValid()) {
+        tome = chapitre = sequence = QStringLiteral("---");
+        return;
+    }
+    const QLocale locale;
+    tome = QStringLiteral("Année ") + QString::number(year).rightJustified(4, u'0');
+    chapitre = CapitalizeWords(locale.standaloneMonthName(month, QLocale::LongFormat));
+    sequence = CapitalizeWords(locale.toString(date, QLocale::LongFormat));
+}

@@ -1,0 +1,164 @@
+#include "uExif.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+QMutex g_settingsLock;
+bool g_pathSet = false;
+QString g_path;
+int g_timeLimit = 30000;
+
+const char* const kSummaryTags[] = {"File Size",         "Create Date",   "Duration",
+                                    "Image Width",       "Image Height",  "Video Frame Rate",
+                                    "Compressor ID",     "Audio Format",  "Audio Channels",
+                                    "Audio Bits per Sample", "Audio Sample Rate"};
+
+} // namespace
+
+QString DefaultExifToolPath()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+}
+
+QString ExifToolPath()
+{
+    QMutexLocker lock(&g_settingsLock);
+    if (!g_pathSet) {
+        g_path = DefaultExifToolPath();
+        g_pathSet = true;
+    }
+    return g_path;
+}
+
+void SetExifToolPath(const QString& path)
+{
+    QMutexLocker lock(&g_settingsLock);
+    g_path = path;
+    g_pathSet = true;
+}
+
+int ExifTimeLimit()
+{
+    QMutexLocker lock(&g_settingsLock);
+    return g_timeLimit;
+}
+
+void SetExifTimeLimit(int ms)
+{
+    QMutexLocker lock(&g_settingsLock);
+    g_timeLimit = ms > 0 ? ms : 1;
+}
+
+QStringList ExifOutputLines(const QByteArray& output)
+{
+    QStringList lines = QString::fromUtf8(output).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    return lines;
+}
+
+TExifOneShot::TExifOneShot(const QString& program, int timeLimitMs) : m_program(program), m_timeLimit(timeLimitMs)
+{
+}
+
+bool TExifOneShot::Run(const QString& file, QStringList& lines)
+{
+    const QString program = m_program.isEmpty() ? ExifToolPath() : m_program;
+    if (program.isEmpty())
+        return false;
+    const int limit = m_timeLimit > 0 ? m_timeLimit : ExifTimeLimit();
+    QProcess p;
+    p.setProgram(program);
+    // "--" ends the options: a file name starting with '-' is still a file.
+    p.setArguments({QStringLiteral("--"), file});
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QIODevice::ReadOnly);
+    if (!p.waitForStarted(limit))
+        return true;
+    // QProcess drains both pipes while waiting, so a chatty standard error cannot block.
+    if (!p.waitForFinished(limit)) {
+        p.kill();
+        p.waitForFinished(-1);
+        return true;
+    }
+    if (p.exitStatus() != QProcess::NormalExit)
+        return true;
+    const QByteArray out = p.readAllStandardOutput();
+    p.readAllStandardError();  // captured and not used
+    if (out.isEmpty())
+        return true;  // the file vanished or could not be read
+    lines = ExifOutputLines(out);
+    return true;
+}
+
+bool RunExifTool(const QString& file, QStringList& lines)
+{
+    TExifOneShot runner;
+    return runner.Run(file, lines);
+}
+
+QString GetExifValue(const QString& tag, const QStringList& lines)
+{
+    const QString t = tag.trimmed().toLower();
+    for (const QString& line : lines) {
+        if (line.left(t.size()).trimmed().toLower() != t)
+            continue;
+        const qsizetype colon = line.indexOf(u':');
+        return (colon < 0 ? line : line.mid(colon + 1)).trimmed();
+    }
+    return QString();
+}
+
+QString MarkupSafe(const QString& text)
+{
+    // The markup has no escape: a '<' in a tag value would open a tag (links included).
+    QString s = text;
+    s.replace(u'<', QChar(0x2039));
+    s.replace(u'>', QChar(0x203A));
+    return s;
+}
+
+QString SummaryMarkup(const QStringList& lines)
+{
+    QString s;
+    for (const char* tag : kSummaryTags) {
+        const QString name = QString::fromLatin1(tag);
+        s += QStringLiteral("<br>  ") + name + QStringLiteral(":   <color Navy>")
+             + MarkupSafe(GetExifValue(name, lines)) + QStringLiteral("</color>");
+    }
+    const QString encoder = GetExifValue(QStringLiteral("Encoder"), lines);
+    s += QStringLiteral("<br>  Encoder:   <color Navy>")
+         + (encoder.isEmpty() ? QStringLiteral("     ---") : MarkupSafe(encoder)) + QStringLiteral("</color>");
+    return s;
+}
+
+QString FullMarkup(const QStringList& lines)
+{
+    QString s;
+    for (const QString& line : lines) {
+        const qsizetype p = line.indexOf(u':');
+        if (p < 0)
+            continue;
+        const QString key = line.left(p).trimmed();
+        if (key.toLower().contains(QLatin1String("exiftool")) || key == QLatin1String("File Name"))
+            continue;
+        s += QStringLiteral("<br>  ") + MarkupSafe(key) + QStringLiteral(":   <color Blue>")
+             + MarkupSafe(line.mid(p + 1).trimmed()) + QStringLiteral("</color>");
+    }
+    return s;
+}
+
+QString DataVueMarkup(const QString& listName, const QString& markup, bool hasScn, bool hasSrt)
+{
+    const QString flags = QString::fromLatin1(hasScn ? "scn  " : "     ") + QString::fromLatin1(hasSrt ? "srt" : "   ");
+    return QStringLiteral("<br><b><color Black><Size 10>") + MarkupSafe(listName)
+           + QStringLiteral("</Size></b></color><br center>") + markup + QStringLiteral("<br><color Gray>") + flags
+           + QStringLiteral("</color><br center>");
+}

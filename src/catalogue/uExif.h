@@ -1,0 +1,61 @@
+#pragma once
+// Exif extraction: running ExifTool on a file, looking tags up in what it printed,
+// and the summary and full markup texts of the data view.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// ---- Settings (process-wide, safe from any thread) -------------------------------
+
+// "exiftool" found on PATH, else empty.
+QString DefaultExifToolPath();
+// The configured ExifTool program; empty means no ExifTool. Starts as the default.
+QString ExifToolPath();
+void SetExifToolPath(const QString& path);
+// Longest run allowed to one file before the program is killed (milliseconds).
+int ExifTimeLimit();
+void SetExifTimeLimit(int ms);
+
+// ---- Running -----------------------------------------------------------------------
+
+// Something that prints ExifTool's default text for a file. Run returns true when an
+// ExifTool program is configured (whether or not it could run); lines receive its
+// standard output only when it ran and printed something, otherwise they keep their
+// content (a failed, killed or vanished run never wipes the previous Exif).
+class TExifRunner {
+public:
+    virtual ~TExifRunner() = default;
+    virtual bool Run(const QString& file, QStringList& lines) = 0;
+};
+
+// One process per file: program -- file, no shell, both pipes read, time limit.
+class TExifOneShot : public TExifRunner {
+public:
+    // Empty program: the configured ExifToolPath() at each run.
+    explicit TExifOneShot(const QString& program = QString(), int timeLimitMs = 0);
+    bool Run(const QString& file, QStringList& lines) override;
+
+private:
+    QString m_program;
+    int m_timeLimit;
+};
+
+// One run with the configured program.
+bool RunExifTool(const QString& file, QStringList& lines);
+
+// Standard output of ExifTool (UTF-8) as lines, without line ends.
+QStringList ExifOutputLines(const QByteArray& output);
+
+// ---- Reading -----------------------------------------------------------------------
+
+// Value of the first line whose leading characters equal tag (trimmed, case ignored).
+QString GetExifValue(const QString& tag, const QStringList& lines);
+
+// Text from outside (tag values, file names) made inert inside markup.
+QString MarkupSafe(const QString& text);
+
+QString SummaryMarkup(const QStringList& lines);
+QString FullMarkup(const QStringList& lines);
+
+// What the data view shows for a record: title, the markup, then the sibling flags.
+QString DataVueMarkup(const QString& listName, const QString& markup, bool hasScn, bool hasSrt);

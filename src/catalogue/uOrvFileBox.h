@@ -1,0 +1,225 @@
+#pragma once
+// TOrvFileBox: fills the catalogue and keeps the current list (the records with
+// Listed = 1). Scans run on the TThreadOpen worker and report through events raised
+// on the main thread while the worker waits for each handler.
+#include "actions/uScriptAction.h"
+#include "actions/uWndComponent.h"
+#include "uBase.h"
+#include "uBaseSRFichiers.h"
+#include "uBlocsView.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TThreadOpen;
+class TExifRunner;
+
+using TOpenEvent = std::function<void()>;
+using TFolderFoundEvent = std::function<void(const QString& wfolder)>;
+using TFileFoundEvent = std::function<void(TBaseSRFichier* sf)>;
+using TTestExtensionEvent = std::function<bool(const QString& wLowerExtension)>;
+using TBeforeListerEvent = std::function<bool(TBaseSRFichier* bf)>;
+// Extracts every entry of archive inside folder (never outside it); true on success.
+using TZipExtractor = std::function<bool(const QString& archive, const QString& folder)>;
+// Shows a file in the file manager, selected.
+using TShowItemHandler = std::function<void(const QString& path)>;
+// Creates an empty record of the class the box lists.
+using TItemFactory = std::function<std::unique_ptr<TBaseSRFichier>()>;
+
+// The dialogs of the prepare handlers; tests and headless callers put their own.
+class TFileBoxDialogs {
+public:
+    virtual ~TFileBoxDialogs() = default;
+    // filter: "Name (*.ext)|*.ext|..." pairs; false when cancelled.
+    virtual bool OpenFiles(const QString& title, const QString& filter, const QString& initialDir,
+                           QStringList& files) = 0;
+    virtual bool OpenFile(const QString& title, const QString& filter, const QString& initialDir,
+                          QString& file) = 0;
+    virtual bool SaveFile(const QString& title, const QString& filter, const QString& initialDir,
+                          QString& file) = 0;
+    virtual bool ChooseFolder(const QString& title, const QString& initialDir, QString& folder) = 0;
+    // A question answered with Yes or No.
+    virtual bool Confirm(const QString& text) = 0;
+};
+
+// The platform dialogs (QFileDialog, QMessageBox).
+class TQtFileBoxDialogs : public TFileBoxDialogs {
+public:
+    bool OpenFiles(const QString& title, const QString& filter, const QString& initialDir, QStringList& files) override;
+    bool OpenFile(const QString& title, const QString& filter, const QString& initialDir, QString& file) override;
+    bool SaveFile(const QString& title, const QString& filter, const QString& initialDir, QString& file) override;
+    bool ChooseFolder(const QString& title, const QString& initialDir, QString& folder) override;
+    bool Confirm(const QString& text) override;
+};
+
+// "Name (*.x)|*.x|..." as a QFileDialog filter text.
+QString DialogFilterToQt(const QString& filter);
+
+// The default of TOrvFileBox::ShowItem: the freedesktop file manager interface over
+// D-Bus when available, else the folder opened by the desktop.
+void ShowItemInFileManager(const QString& path);
+
+// The view of the box: a table source whose conditions may carry bound texts.
+class TFileBoxSource : public TTableSource {
+public:
+    QStringList Params;  // bound to the ?s of WhereText, in order
+
+    int Count() override;
+    bool Open(int offset, int limit) override;
+};
+
+class TOrvFileBox : public TOrvActionComponent {
+    Q_OBJECT
+public:
+    explicit TOrvFileBox(QObject* owner = nullptr);
+    ~TOrvFileBox() override;
+
+    // ---- Published properties and events
+    bool SelectionnerOuverts = false;
+    QString PreferredFolder;
+    QString PreferredPlayList;
+    bool IncludeZip = false;
+    QString UnzipFolder;
+    QString Filter;
+    QString InitialDir() const { return m_initialDir; }
+    void SetInitialDir(const QString& dir);  // stored with a trailing '/'
+
+    TOpenEvent OnOpenStart;
+    TOpenEvent OnOpenEnd;
+    TFolderFoundEvent OnOpenFolderFound;
+    TFileFoundEvent OnOpenFileFound;
+    TTestExtensionEvent OnOpenTestExtension;
+    TBeforeListerEvent BeforeLister;
+    TOpenEvent OnListCountChange;
+
+    // ---- Injected parts
+    TZipExtractor ZipExtractor;           // IncludeZip does nothing without it
+    TShowItemHandler ShowItem;            // starts as ShowItemInFileManager
+    std::function<QStringList()> Drives;  // "all drives"; starts as the local mount points
+    void SetDialogs(TFileBoxDialogs* dialogs) { m_dialogs = dialogs; }  // not owned; null: Qt dialogs
+    TFileBoxDialogs* Dialogs();
+
+    // ---- Catalogue binding
+    // Stops the running job first: the worker must never hold a connection being replaced.
+    void SetConnection(sqlite3* db);
+    sqlite3* Connection() const { return m_db.load(); }
+    void SetTableName(const QString& name);
+    QString TableName() const { return m_table; }
+    void SetItemClass(TItemFactory factory);
+    std::unique_ptr<TBaseSRFichier> NewItem() const;
+    void SetBlocsView(TBlocsView* view);
+    TBlocsView* BlocsView() const { return m_view; }
+    TFileBoxSource& View() { return m_source; }
+    QString SortText() const { return m_sort; }
+    // Applies a sort text made of column names with ASC/DESC; anything else is
+    // refused (false) and the sort stays.
+    bool SetSortText(const QString& text);
+    // The condition of caFiltrer: records whose caption contains this text.
+    QString FilterText() const { return m_filterText; }
+    bool Filtering() const;
+    void BindView();
+
+    // ---- Jobs (main thread). Each stops the running job first.
+    void OpenFiles(const QStringList& paths);
+    void OpenFolder(const QString& folder);
+    void OpenPlayList(const QString& file);
+    void OpenAll();
+    void PasteFiles();  // reads the clipboard here, scans on the worker
+    void Stop();
+    bool Busy() const;
+    // Runs the event loop until the worker is idle or ms passed; true when idle.
+    bool WaitForIdle(int ms);
+    int SeenCount() const;    // entries seen by the current or last job
+    int ListedCount() const;  // records listed by the current or last job
+    QString CurrentFolder() const;
+
+    // ---- Direct operations (main thread)
+    void ClearList();
+    void ClearSelected();
+    void ClearBase();  // no question asked: the action's prepare asks
+    void RecallFolder(const QString& folder);
+    void ListByCaption(const QString& text);
+    int Count();
+    std::unique_ptr<TBaseSRFichier> RecordAt(int position);
+    QStringList CaptionsOfSelection();
+    QStringList CaptionsOfList();
+    bool SavePlayList(const QString& file);
+    void ParentFolder(int position);
+    // Lists one file at once on the calling thread; true when it was listed.
+    bool ListFileNow(const QString& path);
+
+    // ---- Actions
+    TWStringsAction* saFileNames = nullptr;
+    TBooleanAction* baOpenlastFiles = nullptr;
+    TWidestringAction* waActiveFile = nullptr;
+    TWStringsAction* saOpenFiles = nullptr;
+    TWidestringAction* waOpenFolder = nullptr;
+    TWidestringAction* waRecallFolder = nullptr;
+    TWidestringAction* waOpenPlayList = nullptr;
+    TNopeAction* naOpenPreferredFolder = nullptr;
+    TNopeAction* naOpenPreferredPlayList = nullptr;
+    TNopeAction* naPasteFiles = nullptr;
+    TNopeAction* naOpenAll = nullptr;
+    TNopeAction* naVider = nullptr;
+    TNopeAction* naClearSelected = nullptr;
+    TNopeAction* naClearBase = nullptr;
+    TNopeAction* naAbort = nullptr;
+    TWidestringAction* waSavePlayList = nullptr;
+    TNopeAction* naSavePreferredPlayList = nullptr;
+    TIntegerAction* iaParentFolder = nullptr;
+    TWidestringAction* waPreferredFolderName = nullptr;
+    TWidestringAction* waPreferredPlayListName = nullptr;
+    TWidestringAction* waSort = nullptr;
+    TWidestringAction* waFiltre = nullptr;
+    TCheckAction* caFiltrer = nullptr;
+
+    void CreateActions() override;
+    void InitActions() override;
+    void FetchActions() override;
+    void WireActions() override;
+    void WndProc(TMessage& message) override;
+
+    // ---- Used by the worker (any thread)
+    bool AbortRequested() const;
+    // A record for path: Caption and FileModifyDate when it exists, else empty.
+    std::unique_ptr<TBaseSRFichier> CreateRecord(const QString& path) const;
+    // The listing of one record; exif runs ExifTool for new or changed files (null: a
+    // fresh process). Returns true when the record is to be reported as listed.
+    bool ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort = nullptr);
+    // Extracts archive into UnzipFolder with the injected extractor; false when there
+    // is no extractor or no folder (archives never go to the current folder).
+    bool ExtractArchive(const QString& archive);
+    void RaiseOpenStart();
+    void RaiseOpenEnd();
+    void RaiseFolderFound(const QString& folder);
+    void RaiseFileFound(TBaseSRFichier* rec);
+    bool RaiseTestExtension(const QString& lowerExt);
+    bool RaiseBeforeLister(TBaseSRFichier* rec);
+    bool HasTestExtension() const { return static_cast<bool>(OnOpenTestExtension); }
+
+private:
+    void StartJob(int kind, const QStringList& texts);
+    void Exec(const QString& sql, const QStringList& params = {});
+    QString ListCondition() const;
+    void DropFiles(QStringList& files, bool& continueDrop);
+    void RaiseListCountChange();
+    qint64 Send(quint32 msg, void* payload);
+
+    std::atomic<sqlite3*> m_db{nullptr};
+    QString m_table;
+    TItemFactory m_itemFactory;
+    TBlocsView* m_view = nullptr;
+    TFileBoxSource m_source;
+    QString m_sort = QStringLiteral("ListName ASC");
+    QString m_filterText;
+    QString m_initialDir;
+    bool m_openLast = true;
+    TFileBoxDialogs* m_dialogs = nullptr;
+    std::unique_ptr<TQtFileBoxDialogs> m_qtDialogs;
+    std::unique_ptr<TThreadOpen> m_worker;
+    int m_inWorkerEvent = 0;
+    std::atomic_bool m_destroying{false};
+};

@@ -1,0 +1,7 @@
+#include "uSRFichiers.h"
+
+TTable& SRFichiersTable()
+{
+    static TTable table(QStringLiteral("SRFichiers"), FileColumns());
+    return table;
+}

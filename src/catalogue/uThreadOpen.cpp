@@ -1,0 +1,439 @@
+#include "uThreadOpen.h"
+
+#include "platform/uFileSystem.h"
+#include "uExifBatch.h"
+#include "uOrvFileBox.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <sqlite3.h>
+
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// Records are committed in small groups: one commit per file would cost a disk flush
+// per file, and a kill loses at most this much work, which the next listing redoes.
+constexpr qint64 kCommitEveryMs = 250;
+
+struct TDirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+bool HasWildcards(const QString& mask)
+{
+    return mask.contains(u'*') || mask.contains(u'?');
+}
+
+// '*' and '?' only, as the patterns of the open dialogs and playlists mean them;
+// every other character (brackets included) stands for itself.
+bool WildcardMatch(const QString& mask, const QString& name)
+{
+    if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+        return true;
+    qsizetype m = 0, n = 0, starM = -1, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
+            ++m;
+            ++n;
+        } else if (m < mask.size() && mask[m] == u'*') {
+            starM = m++;
+            starN = n;
+        } else if (starM >= 0) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
+}
+
+bool UnderSystemTree(const QString& path)
+{
+    for (const char* root : {"/proc", "/sys", "/dev"}) {
+        const QLatin1String r(root);
+        if (path == r || path.startsWith(r + u'/'))
+            return true;
+    }
+    return false;
+}
+
+bool IsPseudoFsType(const QString& type)
+{
+    static const QStringList kPseudo = {"proc",     "sysfs",      "devtmpfs",  "devpts",   "cgroup",  "cgroup2",
+                                        "debugfs",  "tracefs",    "securityfs", "pstore",  "bpf",     "configfs",
+                                        "fusectl",  "mqueue",     "hugetlbfs", "autofs",   "binfmt_misc",
+                                        "efivarfs", "rpc_pipefs", "nsfs"};
+    return kPseudo.contains(type);
+}
+
+// Blanks and control characters, as a playlist line is trimmed.
+QString TrimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && (s[b].unicode() <= 0x20 || s[b].unicode() == 0xFEFF))
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+qint64 MonotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+TThreadOpen::TThreadOpen(TOrvFileBox* box) : m_box(box)
+{
+    setObjectName(QStringLiteral("TThreadOpen"));
+}
+
+TThreadOpen::~TThreadOpen()
+{
+    Terminate();
+    wait();
+}
+
+void TThreadOpen::Post(TJobKind kind, const QStringList& texts)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_kind = kind;
+        m_texts = texts;
+        m_hasJob = true;
+    }
+    m_wake.notify_one();
+}
+
+bool TThreadOpen::CancelPending()
+{
+    std::lock_guard lock(m_lock);
+    const bool had = m_hasJob;
+    m_hasJob = false;
+    if (had && !m_running)
+        m_idle.notify_all();
+    return had;
+}
+
+bool TThreadOpen::Idle()
+{
+    std::lock_guard lock(m_lock);
+    return !m_running && !m_hasJob;
+}
+
+bool TThreadOpen::WaitIdle(int ms)
+{
+    std::unique_lock lock(m_lock);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_running && !m_hasJob; });
+}
+
+void TThreadOpen::RequestAbort()
+{
+    std::lock_guard lock(m_lock);
+    Abort = true;
+}
+
+void TThreadOpen::Terminate()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_stop = true;
+        Abort = true;
+    }
+    m_wake.notify_one();
+}
+
+QString TThreadOpen::CurrentFolder() const
+{
+    std::lock_guard lock(m_folderLock);
+    return m_folder;
+}
+
+void TThreadOpen::run()
+{
+    for (;;) {
+        TJobKind kind;
+        QStringList texts;
+        {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [this] { return m_stop || m_hasJob; });
+            if (m_stop)
+                break;
+            kind = m_kind;
+            texts = m_texts;
+            m_hasJob = false;
+            m_running = true;
+            Abort = false;
+        }
+        RunJob(kind, texts);
+        {
+            std::lock_guard lock(m_lock);
+            m_running = false;
+        }
+        m_idle.notify_all();
+    }
+    std::lock_guard lock(m_lock);
+    m_running = false;
+    m_idle.notify_all();
+}
+
+void TThreadOpen::RunJob(TJobKind kind, const QStringList& texts)
+{
+    Busy = true;
+    Count = 0;
+    Listed = 0;
+    m_extensions.clear();
+    m_extracted.clear();
+    m_sameDevice = false;
+    {
+        TExifBatch exif;
+        exif.SetAbortFlag(&Abort);
+        m_exif = &exif;
+        m_box->RaiseOpenStart();
+        try {
+            switch (kind) {
+            case jkFiles:
+                for (const QString& p : texts) {
+                    if (Abort)
+                        break;
+                    Scan(p, false);
+                }
+                break;
+            case jkFolder:
+                if (!texts.isEmpty() && !texts.first().isEmpty()) {
+                    QString folder = texts.first();
+                    if (!folder.endsWith(u'/'))
+                        folder += u'/';
+                    Scan(folder + QStringLiteral("*.*"), true);
+                }
+                break;
+            case jkPlayList:
+                if (!texts.isEmpty())
+                    ScanPlayList(texts.first());
+                break;
+            case jkAllDrives:
+                // Each mounted file system is scanned on its own, never crossing into another.
+                m_sameDevice = true;
+                for (QString root : texts) {
+                    if (Abort)
+                        break;
+                    if (!root.endsWith(u'/'))
+                        root += u'/';
+                    Scan(root + QStringLiteral("*.*"), true);
+                }
+                break;
+            case jkPaste:
+                for (const QString& p : texts) {
+                    if (Abort)
+                        break;
+                    if (p.size() > 65530)
+                        continue;
+                    Scan(p, true);
+                }
+                break;
+            }
+        } catch (...) {
+            // A failing step ends the job, never the worker.
+        }
+        CommitIfDue(true);
+        m_exif = nullptr;
+    }
+    Abort = false;
+    Busy = false;
+    m_box->RaiseOpenEnd();
+}
+
+bool TThreadOpen::MayEnter(const QString& dir, const struct stat& parent, const struct stat& child) const
+{
+    if (UnderSystemTree(dir))
+        return false;
+    if (child.st_dev == parent.st_dev)
+        return true;
+    // A mount point: local disks only, and none at all when scanning one drive.
+    if (m_sameDevice)
+        return false;
+    fsys::TMountInfo m;
+    if (!fsys::MountOf(dir, m))
+        return false;
+    return !fsys::IsNetworkFsType(m.fsType) && !IsPseudoFsType(m.fsType) && !UnderSystemTree(m.mountPoint.chopped(1));
+}
+
+int TThreadOpen::Scan(const QString& pattern, bool recursive)
+{
+    if (Abort)
+        return 0;
+    const qsizetype slash = pattern.lastIndexOf(u'/');
+    const QString folder = pattern.left(slash + 1);
+    const QString mask = pattern.mid(slash + 1);
+    if (folder.isEmpty() || mask.isEmpty())
+        return 0;
+    struct stat folderStat {};
+    if (stat(QFile::encodeName(folder).constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
+        return 0;
+
+    // Names first, then the work: the folder is not held open while files are listed.
+    std::vector<QString> names;
+    if (!HasWildcards(mask)) {
+        struct stat st {};
+        if (lstat(QFile::encodeName(folder + mask).constData(), &st) == 0)
+            names.push_back(mask);
+    } else {
+        std::unique_ptr<DIR, TDirCloser> dir(opendir(QFile::encodeName(folder).constData()));
+        if (!dir)
+            return 0;  // no permission, vanished: nothing to see here
+        while (const dirent* e = readdir(dir.get())) {
+            const QString name = QFile::decodeName(e->d_name);
+            if (name == QLatin1String(".") || name == QLatin1String(".."))
+                continue;
+            if (WildcardMatch(mask, name))
+                names.push_back(name);
+        }
+    }
+    if (names.empty())
+        return 0;
+    {
+        std::lock_guard lock(m_folderLock);
+        m_folder = folder;
+    }
+    if (recursive)
+        m_box->RaiseFolderFound(folder);
+
+    int count = 0;
+    for (const QString& name : names) {
+        if (Abort)
+            break;
+        CommitIfDue(false);
+        const QString path = folder + name;
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (lstat(native.constData(), &st) != 0)
+            continue;  // vanished since the folder was read
+        bool regular = S_ISREG(st.st_mode);
+        if (S_ISDIR(st.st_mode)) {
+            if (recursive && MayEnter(path, folderStat, st))
+                Scan(name != mask ? path + u'/' + mask : path + QStringLiteral("/*.*"), true);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            const bool resolves = stat(native.constData(), &target) == 0;
+            if (resolves && S_ISDIR(target.st_mode))
+                continue;  // links to folders are not followed
+            regular = resolves && S_ISREG(target.st_mode);
+        }
+        ++count;
+        ++Count;
+        // Pipes, sockets and devices are seen but never opened.
+        if (!regular)
+            continue;
+        const QString ext = ExtractFileExt(name).toLower();
+        const bool zip = m_box->IncludeZip && ext == QLatin1String(".zip");
+        if ((zip || Accepted(ext)) && !Abort)
+            zip ? ListArchive(path) : ListFile(path);
+    }
+    return count;
+}
+
+bool TThreadOpen::Accepted(const QString& lowerExt)
+{
+    if (!m_box->HasTestExtension())
+        return true;
+    // The answer depends on the extension only; one question per extension and job.
+    const auto it = m_extensions.constFind(lowerExt);
+    if (it != m_extensions.constEnd())
+        return *it;
+    const bool ok = m_box->RaiseTestExtension(lowerExt);
+    m_extensions.insert(lowerExt, ok);
+    return ok;
+}
+
+void TThreadOpen::ListArchive(const QString& path)
+{
+    // Once per job: an archive kept inside the unzip folder would otherwise be found,
+    // and extracted, again by the scan of that folder.
+    if (!m_extracted.insert(path).second)
+        return;
+    if (!m_box->ExtractArchive(path))
+        return;
+    QString folder = m_box->UnzipFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    Scan(folder + QStringLiteral("*.*"), false);
+}
+
+void TThreadOpen::ListFile(const QString& path)
+{
+    std::unique_ptr<TBaseSRFichier> rec = m_box->CreateRecord(path);
+    if (rec->Caption.isEmpty())
+        return;  // vanished
+    BeginIfNone();
+    const bool listed = m_box->ListRecord(rec.get(), m_exif, &Abort);
+    CommitIfDue(false);
+    if (listed) {
+        ++Listed;
+        m_box->RaiseFileFound(rec.get());
+    }
+}
+
+int TThreadOpen::ScanPlayList(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray data = f.readAll();
+    f.close();
+    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data);
+    QStringDecoder decode(bom ? *bom : QStringConverter::System);
+    const QString text = decode(data);
+    // Relative lines name files beside the playlist.
+    const QString base = QFileInfo(file).absolutePath() + u'/';
+    int count = 0;
+    for (const QString& raw : text.split(u'\n')) {
+        if (Abort)
+            break;
+        QString line = TrimControls(raw);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (!line.startsWith(u'/'))
+            line = base + line;
+        count += Scan(line, false);
+    }
+    return count;
+}
+
+void TThreadOpen::CommitIfDue(bool force)
+{
+    sqlite3* db = m_box->Connection();
+    if (!db || m_txStart < 0 || (!force && MonotonicMs() - m_txStart < kCommitEveryMs))
+        return;
+    // Another process reading the file can hold the commit back for a moment.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (sqlite3_get_autocommit(db) || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_BUSY)
+            break;
+        QThread::msleep(20);
+    }
+    m_txStart = -1;
+}
+
+void TThreadOpen::BeginIfNone()
+{
+    sqlite3* db = m_box->Connection();
+    if (db && m_txStart < 0 && sqlite3_get_autocommit(db)
+        && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_txStart = MonotonicMs();
+}

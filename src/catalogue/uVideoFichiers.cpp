@@ -1,0 +1,42 @@
+#include "uVideoFichiers.h"
+
+#include "uSNFichiers.h"
+#include "uSRFichiers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+TTable& VideoFichiersTable()
+{
+    static TTable table(QStringLiteral("VideoFichiers"), VideoColumns());
+    return table;
+}
+
+bool OpenCatalogue(TDbConnection& conn, const QString& path, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        CloseDatabase(conn);
+        return false;
+    };
+    // Tables must never keep a connection that is about to be closed.
+    for (TTable* t : {&VideoFichiersTable(), &SNFichiersTable(), &SRFichiersTable()})
+        t->Detach();
+    CloseDatabase(conn);
+    if (path.isEmpty())
+        return fail(QStringLiteral("no catalogue file"));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot create the folder %1").arg(folder));
+    conn = OpenDatabase(path);
+    if (!conn)
+        return fail(QStringLiteral("cannot open %1").arg(path));
+    QString why;
+    if (!VideoFichiersTable().CreateInDatabase(conn.get(), &why))
+        return fail(QStringLiteral("%1: %2").arg(path, why.isEmpty() ? QStringLiteral("cannot create the table") : why));
+    if (!RegisterWideUpper(conn.get()))
+        return fail(QStringLiteral("%1: cannot register wideupper").arg(path));
+    return true;
+}
