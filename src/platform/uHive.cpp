@@ -272,9 +272,18 @@ struct THive::Impl {
     // Reads need a usable file; a transient failure (locked, missing file) is retried.
     bool Readable()
     {
-        if (state == State::Closed)
+        if (state == State::Closed || (state == State::Broken && Replaced()))
             Open(false);
         return state == State::Ready;
+    }
+
+    // Another connection has set the unusable file aside and started a new one.
+    bool Replaced() const
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+            return haveIdentity;
+        return !haveIdentity || st.st_dev != dev || st.st_ino != ino;
     }
 
     // Writes create the file, or replace an unusable one after moving it aside.

@@ -265,6 +265,7 @@ TEST_F(HiveTest, AnUnusableFileIsSetAsideOnceForAllConnections)
     ASSERT_FALSE(a.IsReadable());
     ASSERT_FALSE(b.IsReadable());
     ASSERT_TRUE(a.SetDword(a.CreateKey("Software\\A"), "n", 1));
+    EXPECT_TRUE(b.IsReadable());
     ASSERT_TRUE(b.SetDword(b.CreateKey("Software\\B"), "n", 2));
     EXPECT_TRUE(b.KeptAside().isEmpty());
     EXPECT_EQ(QDir(dir.path() + "/sub").entryList({"registry.db3.bad-*"}).size(), 1);
