@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <gst/gst.h>
@@ -23,17 +24,25 @@
 namespace orvtest {
 
 // Runs a program with an argument vector; returns its standard output, or a null
-// string when it failed.
-inline QString RunProgram(const QString& program, const QStringList& args, int timeoutMs = 60000)
+// string when it failed (its error output then goes to *error).
+inline QString RunProgram(const QString& program, const QStringList& args, int timeoutMs = 60000,
+                          QString* error = nullptr)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    const bool ok = p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit &&
+                    p.exitCode() == 0;
+    if (!ok) {
+        if (error)
+            *error = p.errorString() + ": " + QString::fromUtf8(p.readAllStandardError());
         return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    return out.isNull() ? QString("") : out;
 }
 
-// A clip made once per build tree with ffmpeg; empty when ffmpeg is missing or failed.
+// A clip made once per build tree with ffmpeg; empty when ffmpeg is missing. A clip
+// that ffmpeg fails to make is a test failure.
 inline QString Clip(const QString& name, const QStringList& ffmpegArgs)
 {
     const QString dir = testutil::fixtureDir() + "/orvpack";
@@ -45,7 +54,9 @@ inline QString Clip(const QString& name, const QStringList& ffmpegArgs)
         return QString();
     QStringList args{"-hide_banner", "-loglevel", "error", "-y"};
     args << ffmpegArgs << path;
-    if (RunProgram("ffmpeg", args).isNull()) {
+    QString error;
+    if (RunProgram("ffmpeg", args, 60000, &error).isNull() || QFileInfo(path).size() == 0) {
+        ADD_FAILURE() << "ffmpeg " << args.join(' ').toStdString() << "\n" << error.toStdString();
         QFile::remove(path);
         return QString();
     }
