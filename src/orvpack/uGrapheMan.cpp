@@ -1,0 +1,378 @@
+#include "uGrapheMan.h"
+
+#include "uDecoders.h"
+#include "uMediaRenderer.h"
+#include "uObserverLink.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+bool OnMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+TGrapheMan::TGrapheMan(QObject* owner) : TOrvActionComponent(owner), m_graph(std::make_unique<TFilterGraph>())
+{
+    const HWND wnd = Handle();
+    m_graph->OnGraphEvent = [this, wnd](HRESULT hr, const QString&) {
+        // Streaming thread: the end of the stream is handled on the main thread.
+        PostMessage(wnd, WM_ORV_GRAPHEVENT, hr, m_generation.load());
+    };
+    if (OnStateChange)
+        OnStateChange(gmStopped);
+}
+
+TGrapheMan::~TGrapheMan()
+{
+    m_graph->OnGraphEvent = nullptr;
+    m_graph->Stop();
+    m_graph->RemoveAll();
+}
+
+void TGrapheMan::SetGraphEdit(bool on)
+{
+    m_graphEdit = on;
+    if (on)
+        DumpGraph();
+}
+
+QString TGrapheMan::DotFileName()
+{
+    QString dir = qEnvironmentVariable("GST_DEBUG_DUMP_DOT_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return QDir(dir).filePath(QStringLiteral("Filtergraph.dot"));
+}
+
+void TGrapheMan::DumpGraph()
+{
+    if (!m_graphEdit)
+        return;
+    const QString name = DotFileName();
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile f(name);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(m_graph->DotText());
+}
+
+void TGrapheMan::WaitForState()
+{
+    int polls = 0;
+    TFilterState st;
+    while (polls < kStatePollMax) {
+        ++polls;
+        if (m_graph->GetState(kStatePollMs, st) != VFW_S_STATE_INTERMEDIATE)
+            break;
+        if (OnMainThread())
+            QCoreApplication::processEvents();
+        QThread::msleep(kStatePollMs);
+    }
+    m_waitCount = polls;
+    StateCompleted = polls < kStatePollMax;
+}
+
+bool TGrapheMan::Play()
+{
+    m_graph->SetRate(1.0);
+    if (m_fast)
+        m_graph->SetRate(4.0);
+    const bool ok = Succeeded(m_graph->Run());
+    if (ok && OnStateChange)
+        OnStateChange(gmPlaying);
+    DumpGraph();
+    return ok;
+}
+
+bool TGrapheMan::Pause()
+{
+    const bool ok = Succeeded(m_graph->Pause());
+    WaitForState();
+    if (ok && OnStateChange)
+        OnStateChange(gmPaused);
+    DumpGraph();
+    return ok;
+}
+
+bool TGrapheMan::Stop()
+{
+    const bool ok = Succeeded(m_graph->Stop());
+    WaitForState();
+    if (ok && OnStateChange)
+        OnStateChange(gmStopped);
+    return ok;
+}
+
+void TGrapheMan::SetNormalRate()
+{
+    m_fast = false;
+    if (OnVitesseRapide)
+        OnVitesseRapide(false);
+    m_graph->SetRate(1.0);
+}
+
+void TGrapheMan::SetFastRate()
+{
+    m_fast = true;
+    if (OnVitesseRapide)
+        OnVitesseRapide(true);
+    m_graph->SetRate(4.0);
+}
+
+void TGrapheMan::SetFastFlag()
+{
+    m_fast = true;
+}
+
+void TGrapheMan::GraphComplete(QObject*, HRESULT result, QObject*)
+{
+    if (Succeeded(result) && OnGraphCompleted)
+        OnGraphCompleted();
+}
+
+void TGrapheMan::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_ORV_GRAPHEVENT) {
+        // Events of a graph that has been reset since are stale.
+        if (message.LParam == m_generation.load())
+            GraphComplete(this, HRESULT(message.WParam), nullptr);
+        return;
+    }
+    TOrvActionComponent::WndProc(message);
+}
+
+// ---------------------------------------------------------------------------
+
+void TGrapheMan::ResetPlaybackGraph(TPlaybackChain& chain)
+{
+    ++m_generation;
+    ObserverSetFormatReporting(chain.VideoNotifier.get(), false);
+    gst_element_set_state(m_graph->Pipeline(), GST_STATE_NULL);
+    for (auto& f : m_graph->Filters())
+        for (auto& pin : EnumPins(f.get()))
+            DisconnectPin(pin.get());
+    for (TElementRef* obs : {&chain.AudioNotifier, &chain.VideoNotifier})
+        if (*obs && m_graph->Contains(obs->get()))
+            m_graph->RemoveFilter(obs->get());
+    chain.VideoNotifier = MakeObserver(TObserverKind::Video);
+    chain.AudioNotifier = MakeObserver(TObserverKind::Audio);
+    if (chain.VideoRenderer)
+        chain.VideoRenderer->SetGraph(nullptr);
+    if (chain.AudioRenderer)
+        chain.AudioRenderer->SetGraph(nullptr);
+    for (TFilterRec* rec : {chain.Source, chain.VideoDecoder, chain.AudioDecoder})
+        if (rec) {
+            rec->GraphMan = this;  // so its filter leaves this graph even if added elsewhere
+            RemoveRecordFilter(rec);
+        }
+    // Whatever else a previous chain left (inserted filters, auto-plugged decoders).
+    m_graph->RemoveAll();
+}
+
+int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
+{
+    ResetPlaybackGraph(chain);
+    const auto fail = [&] {
+        // Never leave a half-built chain behind for the next file.
+        ResetPlaybackGraph(chain);
+        return kOpenFailed;
+    };
+    for (TFilterRec* rec : {chain.Source, chain.VideoDecoder, chain.AudioDecoder})
+        if (rec)
+            AddRecordFilter(rec, this);
+    if (chain.VideoRenderer)
+        chain.VideoRenderer->SetGraph(this);
+    if (chain.AudioRenderer)
+        chain.AudioRenderer->SetGraph(this);
+    if (!chain.AudioNotifier || m_graph->AddFilter(chain.AudioNotifier.get(), QStringLiteral("Orv Audio Notifier")) != S_OK)
+        return fail();
+    if (!chain.VideoNotifier || m_graph->AddFilter(chain.VideoNotifier.get(), QStringLiteral("Orv Video Notifier")) != S_OK)
+        return fail();
+    GstElement* videoRenderer = chain.VideoRenderer ? chain.VideoRenderer->Renderer() : nullptr;
+    GstElement* audioRenderer = chain.AudioRenderer ? chain.AudioRenderer->Renderer() : nullptr;
+    if (videoRenderer)
+        DisconnectPin(PinAt(videoRenderer, 0).get());
+
+    TElementRef source = chain.Source ? chain.Source->Instance : TElementRef();
+    if (!source || Failed(m_graph->LoadFile(source.get(), fileName, kLoadWaitMs)))
+        return fail();
+
+    TPadRef videoPin, audioPin;
+    m_graph->FindPin(source.get(), TMajorType::Video, true, 0, videoPin);
+    m_graph->FindPin(source.get(), TMajorType::Audio, true, 0, audioPin);
+
+    // Joins out -> observer -> decoder -> renderer; false at the first failure.
+    const auto join = [&](GstPad* out, GstElement* observer, TFilterRec* decoder, GstElement* renderer) {
+        GstElement* dec = decoder ? decoder->Instance.get() : nullptr;
+        if (!dec || !renderer || !m_graph->Contains(dec))
+            return false;
+        return Succeeded(ConnectDirect(out, PinAt(observer, 0).get()))
+               && Succeeded(ConnectDirect(PinAt(observer, 1).get(), PinAt(dec, 0).get()))
+               && Succeeded(ConnectDirect(PinAt(dec, 1).get(), PinAt(renderer, 0).get()));
+    };
+
+    if (!audioPin) {
+        RemoveRecordFilter(chain.AudioDecoder);
+        if (chain.AudioRenderer)
+            chain.AudioRenderer->SetGraph(nullptr);
+        m_graph->RemoveFilter(chain.AudioNotifier.get());
+    } else {
+        if (!join(audioPin.get(), chain.AudioNotifier.get(), chain.AudioDecoder, audioRenderer))
+            return fail();
+        ObserverSetFormatTarget(chain.AudioNotifier.get(), chain.AudioFormatTarget);
+        ObserverSetFormatReporting(chain.AudioNotifier.get(), true);
+    }
+    if (!videoPin) {
+        RemoveRecordFilter(chain.VideoDecoder);
+        if (chain.VideoRenderer)
+            chain.VideoRenderer->SetGraph(nullptr);
+        m_graph->RemoveFilter(chain.VideoNotifier.get());
+    } else {
+        if (!join(videoPin.get(), chain.VideoNotifier.get(), chain.VideoDecoder, videoRenderer))
+            return fail();
+        ObserverSetDurationReporting(chain.VideoNotifier.get(), true, Handle());
+        if (chain.PrepareVideoStream)
+            chain.PrepareVideoStream();
+        ObserverSetFormatTarget(chain.VideoNotifier.get(), chain.VideoFormatTarget);
+        ObserverSetFormatReporting(chain.VideoNotifier.get(), true);
+    }
+
+    if (OnMainThread())
+        ResetNavigation();
+    else
+        QMetaObject::invokeMethod(this, [this] { ResetNavigation(); }, Qt::BlockingQueuedConnection);
+
+    int result = kOpenFailed;
+    if (videoPin && audioPin)
+        result = kOpenVideoAudio;
+    else if (videoPin)
+        result = kOpenVideoOnly;
+    else if (audioPin)
+        result = kOpenAudioOnly;
+    if (result == kOpenFailed)
+        return fail();
+    DumpGraph();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+
+HRESULT TGrapheMan::InsertFilterAtPin(GstElement* filter, GstPad* pin, TPinDirection direction)
+{
+    TPadRef peer = ConnectedTo(pin);
+    if (!peer)
+        return VFW_E_NOT_CONNECTED;
+    auto pins = EnumPins(filter);
+    const auto restore = [&] {
+        for (auto& p : pins)
+            DisconnectPin(p.get());
+        if (direction == TPinDirection::Input)
+            ConnectDirect(peer.get(), pin);
+        else
+            ConnectDirect(pin, peer.get());
+    };
+    if (pins.size() < 2) {
+        restore();
+        return E_FAIL;
+    }
+    DisconnectPin(pin);
+    HRESULT hr;
+    if (direction == TPinDirection::Input) {
+        hr = ConnectDirect(peer.get(), pins[0].get());
+        if (Succeeded(hr))
+            hr = ConnectDirect(pins[1].get(), pin);
+        if (Succeeded(hr) && !gst_pad_is_linked(pins[0].get()))
+            hr = ConnectDirect(peer.get(), pins[0].get());
+        if (Succeeded(hr) && !gst_pad_is_linked(pins[1].get()))
+            hr = E_FAIL;
+    } else {
+        hr = ConnectDirect(pin, pins[0].get());
+        if (Succeeded(hr))
+            hr = ConnectDirect(pins[1].get(), peer.get());
+    }
+    if (Failed(hr))
+        restore();
+    return Succeeded(hr) ? S_OK : hr;
+}
+
+bool TGrapheMan::IsUpstreamOf(GstElement* a, GstElement* b)
+{
+    for (auto& pin : EnumPins(a)) {
+        if (GST_PAD_DIRECTION(pin.get()) != GST_PAD_SINK)
+            continue;
+        TPadRef peer = ConnectedTo(pin.get());
+        if (!peer)
+            continue;
+        TElementRef f = PinFilter(peer.get());
+        if (f.get() == b || (f && IsUpstreamOf(f.get(), b)))
+            return true;
+    }
+    return false;
+}
+
+bool TGrapheMan::RemoveFiltersBetween(GstElement* downstream, GstElement* upstream)
+{
+    if (downstream == upstream || !IsUpstreamOf(downstream, upstream))
+        return true;
+    for (auto& pin : EnumPins(downstream)) {
+        if (GST_PAD_DIRECTION(pin.get()) != GST_PAD_SINK)
+            continue;
+        TPadRef peer = ConnectedTo(pin.get());
+        if (!peer)
+            continue;
+        DisconnectPin(pin.get());
+        TElementRef f = PinFilter(peer.get());
+        if (f.get() == upstream)
+            return true;
+        if (f && IsUpstreamOf(f.get(), upstream)) {
+            RemoveFiltersBetween(f.get(), upstream);
+            m_graph->RemoveFilter(f.get());
+        }
+    }
+    return true;
+}
+
+bool TGrapheMan::ClearChainBetween(GstElement* downstream, GstElement* upstream)
+{
+    for (auto& pin : EnumPins(downstream)) {
+        if (GST_PAD_DIRECTION(pin.get()) != GST_PAD_SINK)
+            continue;
+        TPadRef peer = ConnectedTo(pin.get());
+        if (!peer)
+            continue;
+        DisconnectPin(pin.get());
+        TElementRef f = PinFilter(peer.get());
+        if (f.get() == upstream)
+            return true;
+        if (f) {
+            ClearChainBetween(f.get(), upstream);
+            m_graph->RemoveFilter(f.get());
+        }
+    }
+    for (auto& pin : EnumPins(upstream)) {
+        if (GST_PAD_DIRECTION(pin.get()) != GST_PAD_SRC)
+            continue;
+        TPadRef peer = ConnectedTo(pin.get());
+        if (!peer)
+            continue;
+        DisconnectPin(pin.get());
+        TElementRef f = PinFilter(peer.get());
+        if (f.get() == downstream)
+            return true;
+        if (f) {
+            ClearChainBetween(downstream, f.get());
+            m_graph->RemoveFilter(f.get());
+        }
+    }
+    return true;
+}

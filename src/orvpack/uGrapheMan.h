@@ -1,0 +1,112 @@
+#pragma once
+// The graph manager: owns the one filter graph ("Filtergraph") in which a file plays,
+// changes its state with a confirmed wait, reports state changes and the end of the
+// stream, and assembles a file into a playback chain (OpenMediaFile).
+#include "actions/uWndComponent.h"
+#include "uMediaPlatform.h"
+
+#include <QList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TGraphChunk;
+class TMediaRenderer;
+class TFilterRec;
+
+enum TGrapheManState { gmStopped = 0, gmPaused = 1, gmPlaying = 2 };
+
+using TStateEvent = std::function<void(TGrapheManState aGrapheManState)>;
+using TBooleanEvent = std::function<void(bool isTrue)>;
+using TGraphCompletedEvent = std::function<void()>;
+
+// What the main window hands to OpenMediaFile: its three current records, its two
+// observers (replaced at each reset), the renderers and the report targets.
+struct TPlaybackChain {
+    TFilterRec* Source = nullptr;
+    TFilterRec* VideoDecoder = nullptr;
+    TFilterRec* AudioDecoder = nullptr;
+    TElementRef VideoNotifier;
+    TElementRef AudioNotifier;
+    TMediaRenderer* VideoRenderer = nullptr;
+    TMediaRenderer* AudioRenderer = nullptr;
+    HWND VideoFormatTarget = 0;  // the video manager's window
+    HWND AudioFormatTarget = 0;  // the audio manager's window
+    std::function<void()> PrepareVideoStream;  // the video manager's new-stream step
+};
+
+// Result codes of OpenMediaFile.
+constexpr int kOpenVideoAudio = 1;
+constexpr int kOpenVideoOnly = 2;
+constexpr int kOpenAudioOnly = 3;
+constexpr int kOpenFailed = 4;
+
+class TGrapheMan : public TOrvActionComponent {
+    Q_OBJECT
+public:
+    explicit TGrapheMan(QObject* owner = nullptr);
+    ~TGrapheMan() override;
+
+    TFilterGraph* Graph() const { return m_graph.get(); }
+
+    // Sources attached to this graph (not owned).
+    QList<TGraphChunk*> VideoSources, AudioSources, SubtitleSources;
+
+    bool StateCompleted = false;
+    int WaitCount() const { return m_waitCount; }
+    bool FastFlag() const { return m_fast; }
+
+    bool GraphEdit() const { return m_graphEdit; }
+    void SetGraphEdit(bool on);
+    // Where the pipeline is written while GraphEdit is on.
+    static QString DotFileName();
+
+    TStateEvent OnStateChange;
+    TBooleanEvent OnVitesseRapide;
+    TGraphCompletedEvent OnGraphCompleted;
+
+    virtual bool Play();
+    virtual bool Pause();
+    virtual bool Stop();
+    virtual void SetNormalRate();
+    virtual void SetFastRate();
+    virtual void SetFastFlag();
+
+    // End of stream: raises OnGraphCompleted when the result is a success code.
+    void GraphComplete(QObject* sender, HRESULT result, QObject* renderer);
+
+    // Builds the chain for the file; 1 video and audio, 2 video only, 3 audio only, 4
+    // failure (the graph is then reset). May run on the build thread.
+    int OpenMediaFile(const QString& fileName, TPlaybackChain& chain);
+    void ResetPlaybackGraph(TPlaybackChain& chain);
+
+    // Chain-editing helpers (pins in enumeration order: pin 0 input, pin 1 output).
+    HRESULT InsertFilterAtPin(GstElement* filter, GstPad* pin, TPinDirection direction);
+    bool IsUpstreamOf(GstElement* a, GstElement* b);
+    bool RemoveFiltersBetween(GstElement* downstream, GstElement* upstream);
+    bool ClearChainBetween(GstElement* downstream, GstElement* upstream);
+
+    void WndProc(TMessage& message) override;
+
+    // How long the source may take to show its streams, and the state wait's bounds.
+    static constexpr int kStatePollMs = 10;
+    static constexpr int kStatePollMax = 200;
+    static constexpr int kLoadWaitMs = kStatePollMax * 2 * kStatePollMs;
+
+protected:
+    // The navigation state after a file was opened (the navigation manager's).
+    virtual void ResetNavigation() {}
+    // Runs the state wait; the number of polls made is kept.
+    void WaitForState();
+    void DumpGraph();
+
+private:
+    std::unique_ptr<TFilterGraph> m_graph;
+    int m_waitCount = 0;
+    bool m_fast = false;
+    bool m_graphEdit = false;
+    std::atomic<int> m_generation{0};
+};
+
+// Private message: a graph event from the bus (WParam result, LParam generation).
+constexpr quint32 WM_ORV_GRAPHEVENT = 0x24F0;

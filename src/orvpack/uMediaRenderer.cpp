@@ -1,0 +1,65 @@
+#include "uMediaRenderer.h"
+
+#include "uGrapheMan.h"
+
+TMediaRenderer::TMediaRenderer(TElementRef sink, const QString& rendererName)
+    : m_sink(std::move(sink)), m_name(rendererName)
+{
+}
+
+TMediaRenderer::~TMediaRenderer()
+{
+    if (m_graph && m_sink)
+        m_graph->Graph()->RemoveFilter(m_sink.get());
+}
+
+TPadRef TMediaRenderer::InputPin() const
+{
+    return PinAt(m_sink.get(), 0);
+}
+
+void TMediaRenderer::SetGraph(TGrapheMan* graph)
+{
+    if (graph == m_graph.data())
+        return;
+    if (m_graph && m_sink && m_graph->Graph()->Contains(m_sink.get()))
+        m_graph->Graph()->RemoveFilter(m_sink.get());
+    m_graph = graph;
+    if (m_graph && m_sink)
+        m_graph->Graph()->AddFilterUnique(m_sink.get(), m_name);
+}
+
+THeadlessRenderer::THeadlessRenderer(const QString& rendererName)
+    : TMediaRenderer(TElementRef::Adopt(EnsureGstInit() ? gst_element_factory_make("fakesink", nullptr) : nullptr),
+                     rendererName)
+{
+    if (!m_sink)
+        return;
+    // Clocked like a real renderer; unclocked playback turns sync off through the graph.
+    g_object_set(m_sink.get(), "sync", TRUE, "signal-handoffs", TRUE, "enable-last-sample", FALSE, nullptr);
+    g_signal_connect(m_sink.get(), "handoff", G_CALLBACK(&THeadlessRenderer::OnHandoff), this);
+    g_signal_connect(m_sink.get(), "preroll-handoff", G_CALLBACK(&THeadlessRenderer::OnHandoff), this);
+}
+
+THeadlessRenderer::~THeadlessRenderer()
+{
+    if (m_sink)
+        g_signal_handlers_disconnect_by_data(m_sink.get(), this);
+}
+
+void THeadlessRenderer::OnHandoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer self)
+{
+    auto* r = static_cast<THeadlessRenderer*>(self);
+    ++r->m_frames;
+    if (GST_BUFFER_PTS_IS_VALID(buffer))
+        r->m_lastTime = ToMediaTime(gint64(GST_BUFFER_PTS(buffer)));
+}
+
+void THeadlessRenderer::SetGraph(TGrapheMan* graph)
+{
+    if (graph != Graph()) {
+        m_frames = 0;
+        m_lastTime = -1;
+    }
+    TMediaRenderer::SetGraph(graph);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// How a renderer component attaches its sink element to a graph. The component keeps
+// one sink element for its whole life; SetGraph moves it from graph to graph under the
+// component's renderer name ("Orv VideoWindow", "Orv Audio Renderer").
+#include "uMediaPlatform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+
+class TGrapheMan;
+
+class TMediaRenderer {
+public:
+    TMediaRenderer(TElementRef sink, const QString& rendererName);
+    virtual ~TMediaRenderer();
+    TMediaRenderer(const TMediaRenderer&) = delete;
+    TMediaRenderer& operator=(const TMediaRenderer&) = delete;
+
+    GstElement* Renderer() const { return m_sink.get(); }
+    QString RendererName() const { return m_name; }
+    // First pin of the renderer (its input).
+    TPadRef InputPin() const;
+
+    // Detaches from the current graph (nothing when it is the same one), then adds the
+    // renderer to the new graph; nullptr only detaches.
+    virtual void SetGraph(TGrapheMan* graph);
+    TGrapheMan* Graph() const { return m_graph; }
+
+    // Frames the renderer has drawn since it was last attached.
+    virtual int FramesDrawn() const = 0;
+
+protected:
+    TElementRef m_sink;
+
+private:
+    QString m_name;
+    QPointer<TGrapheMan> m_graph;
+};
+
+// The renderer of headless use (cinelune-cli, tests, benchmarks): a clocked fake sink
+// that counts frames and remembers the time stamp of the last one.
+class THeadlessRenderer : public TMediaRenderer {
+public:
+    explicit THeadlessRenderer(const QString& rendererName);
+    ~THeadlessRenderer() override;
+    int FramesDrawn() const override { return m_frames.load(); }
+    // Time stamp of the last frame (100 ns), -1 before any.
+    int64_t LastFrameTime() const { return m_lastTime.load(); }
+    void SetGraph(TGrapheMan* graph) override;
+
+private:
+    static void OnHandoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer self);
+    std::atomic<int> m_frames{0};
+    std::atomic<int64_t> m_lastTime{-1};
+};

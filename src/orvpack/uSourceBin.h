@@ -1,0 +1,17 @@
+#pragma once
+// The file source "filter": filesrc ! parsebin in one bin whose output pins are the
+// parsed (still compressed) streams of the file. Demuxer pads only appear once the
+// file is read, so loading prerolls the bin on its own, holds every new stream at a
+// blocking probe and waits (bounded) for the last one.
+#include "uMediaPlatform.h"
+
+TElementRef MakeSourceBin(const QString& name);
+bool IsSourceBin(GstElement* element);
+
+// Opens the file and waits at most waitMs for the streams. failed() is polled and
+// ends the wait early (an error on the bus). On failure the bin is back in NULL.
+HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
+                      const std::function<bool()>& failed);
+// Lets the streams flow: linked pins are unblocked, data of unlinked ones is dropped.
+void SourceBinRelease(GstElement* bin);
+QString SourceBinFile(GstElement* bin);

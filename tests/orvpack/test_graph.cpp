@@ -1,0 +1,158 @@
+// The graph manager on real pipelines: opening files into chains, state changes, the
+// end of the stream, and bad files.
+#include "test_graph_fixture.h"
+
+#include "orvpack/uSourceBin.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+using graphtest::Player;
+
+namespace {
+
+bool HasFilter(TGrapheMan& man, const QString& name)
+{
+    return bool(man.Graph()->FindFilterByName(name));
+}
+
+struct OpenCase {
+    const char* label;
+    QString (*clip)();
+    int result;
+    bool video, audio;
+};
+
+class OpenResult : public ::testing::TestWithParam<OpenCase> {};
+
+} // namespace
+
+TEST_P(OpenResult, BuildsTheChainTheStreamsAskFor)
+{
+    const OpenCase& c = GetParam();
+    const QString clip = c.clip();
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    Player<TGrapheMan> p;
+    ASSERT_EQ(p.Open(clip), c.result);
+    TGrapheMan& m = p.man;
+    EXPECT_EQ(HasFilter(m, "Orv Video Notifier"), c.video);
+    EXPECT_EQ(HasFilter(m, "Orv VideoWindow"), c.video);
+    EXPECT_EQ(HasFilter(m, "LAV Video Decoder"), c.video);
+    EXPECT_EQ(HasFilter(m, "Orv Audio Notifier"), c.audio);
+    EXPECT_EQ(HasFilter(m, "Orv Audio Renderer"), c.audio);
+    EXPECT_EQ(HasFilter(m, "LAV Audio Decoder"), c.audio);
+    EXPECT_TRUE(HasFilter(m, "LAV Splitter Source"));
+
+    // Paused, the chain prerolls and each renderer holds a frame.
+    EXPECT_TRUE(m.Pause());
+    EXPECT_TRUE(m.StateCompleted);
+    if (c.video) {
+        EXPECT_GT(p.video.FramesDrawn(), 0);
+    }
+    if (c.audio) {
+        EXPECT_GT(p.audio.FramesDrawn(), 0);
+    }
+    int64_t d = 0;
+    EXPECT_EQ(m.Graph()->GetDuration(d), S_OK);
+    EXPECT_NEAR(double(d), c.audio && !c.video ? 1e7 : 2e7, 0.1e7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, OpenResult,
+                         ::testing::Values(OpenCase{"av", graphtest::VideoAudioClip, kOpenVideoAudio, true, true},
+                                           OpenCase{"v", graphtest::VideoOnlyClip, kOpenVideoOnly, true, false},
+                                           OpenCase{"a", graphtest::AudioOnlyClip, kOpenAudioOnly, false, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(GraphBadInput, FailsQuicklyAndLeavesAnEmptyGraph)
+{
+    const QString truncated = graphtest::TruncatedClip();
+    if (truncated.isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    const QStringList bad{graphtest::TextClip(), truncated, testutil::fixtureDir() + "/orvpack/missing.mp4",
+                          QString()};
+    Player<TGrapheMan> p;
+    for (const QString& file : bad) {
+        SCOPED_TRACE(file.toStdString());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(p.Open(file), kOpenFailed);
+        EXPECT_LT(t.elapsed(), TGrapheMan::kLoadWaitMs);
+        EXPECT_TRUE(p.man.Graph()->Filters().empty());
+        EXPECT_EQ(GST_STATE(p.man.Graph()->Pipeline()), GST_STATE_NULL);
+    }
+    // The next good file builds as if nothing had happened.
+    const QString good = graphtest::VideoAudioClip();
+    EXPECT_EQ(p.Open(good), kOpenVideoAudio);
+    EXPECT_TRUE(p.man.Pause());
+    EXPECT_TRUE(p.man.StateCompleted);
+    EXPECT_GT(p.video.FramesDrawn(), 0);
+}
+
+TEST(GraphBadInput, UnreadableFileFails)
+{
+    const QString good = graphtest::VideoOnlyClip();
+    if (good.isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    const QString locked = testutil::fixtureDir() + "/orvpack/graph_locked.mp4";
+    QFile::remove(locked);
+    ASSERT_TRUE(QFile::copy(good, locked));
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    if (QFileInfo(locked).isReadable())
+        GTEST_SKIP() << "running with permissions that read anything";
+    Player<TGrapheMan> p;
+    EXPECT_EQ(p.Open(locked), kOpenFailed);
+}
+
+TEST(GraphPlayback, PlayToTheEndRaisesGraphCompletedOnce)
+{
+    const QString clip = graphtest::VideoAudioClip();
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    Player<TGrapheMan> p;
+    int completed = 0;
+    std::vector<TGrapheManState> states;
+    p.man.OnGraphCompleted = [&] { ++completed; };
+    p.man.OnStateChange = [&](TGrapheManState s) { states.push_back(s); };
+    ASSERT_EQ(p.Open(clip), kOpenVideoAudio);
+    ASSERT_TRUE(p.man.Pause());
+    // Unclocked, so the test does not wait for the clip's real length.
+    p.man.Graph()->SetSyncSource(false);
+    ASSERT_TRUE(p.man.Play());
+    EXPECT_TRUE(graphtest::WaitFor([&] { return completed > 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completed, 1);
+    EXPECT_GE(p.video.FramesDrawn(), 50);
+    EXPECT_EQ(states, (std::vector<TGrapheManState>{gmPaused, gmPlaying}));
+}
+
+TEST(GraphPlayback, EndOfAResetGraphIsNotReported)
+{
+    Player<TGrapheMan> p;
+    int completed = 0;
+    p.man.OnGraphCompleted = [&] { ++completed; };
+    TMessage stale{WM_ORV_GRAPHEVENT, S_OK, -1, {}, 0};
+    p.man.WndProc(stale);
+    TMessage failure{WM_ORV_GRAPHEVENT, E_FAIL, 0, {}, 0};
+    p.man.WndProc(failure);
+    EXPECT_EQ(completed, 0);
+    TMessage ok{WM_ORV_GRAPHEVENT, S_OK, 0, {}, 0};
+    p.man.WndProc(ok);
+    EXPECT_EQ(completed, 1);
+}
+
+TEST(GraphPlayback, GraphEditWritesTheChainAsDot)
+{
+    const QString clip = graphtest::VideoOnlyClip();
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    Player<TGrapheMan> p;
+    QFile::remove(TGrapheMan::DotFileName());
+    p.man.SetGraphEdit(true);
+    ASSERT_EQ(p.Open(clip), kOpenVideoOnly);
+    QFile dot(TGrapheMan::DotFileName());
+    ASSERT_TRUE(dot.open(QIODevice::ReadOnly));
+    const QByteArray text = dot.readAll();
+    EXPECT_TRUE(text.startsWith("digraph"));
+    EXPECT_TRUE(text.contains("Orv Video Notifier"));
+}

@@ -1,0 +1,101 @@
+#pragma once
+// A graph manager with headless renderers and the system filter set, and the clips
+// the graph tests play.
+#include "OrvTestUtil.h"
+#include "orvpack/uDecoders.h"
+#include "orvpack/uGrapheMan.h"
+#include "orvpack/uMediaRenderer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <functional>
+
+namespace graphtest {
+
+// 2 s, 25 fps, 160x120 H.264 with AAC; moov in front so a cut copy still opens.
+inline QString VideoAudioClip()
+{
+    return orvtest::Clip("graph_av.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i",
+                                          "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v", "libx264",
+                                          "-pix_fmt", "yuv420p", "-g", "5", "-c:a", "aac", "-movflags", "+faststart"});
+}
+
+inline QString VideoOnlyClip()
+{
+    return orvtest::Clip("graph_v.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "2", "-c:v",
+                                         "libx264", "-pix_fmt", "yuv420p", "-g", "5"});
+}
+
+inline QString AudioOnlyClip()
+{
+    return orvtest::Clip("graph_a.mp4", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1",
+                                         "-c:a", "aac"});
+}
+
+// A text file with a video extension.
+inline QString TextClip()
+{
+    const QString path = testutil::fixtureDir() + "/orvpack/graph_text.mp4";
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write("This is not a video at all.\nJust some lines of text.\n");
+    return path;
+}
+
+// The first half of a clip whose index sits at the end: the index is missing.
+inline QString TruncatedClip()
+{
+    const QString whole = orvtest::Clip("graph_tail_index.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
+                                                                 "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString path = testutil::fixtureDir() + "/orvpack/graph_truncated.mp4";
+    QFile in(whole), out(path);
+    if (whole.isEmpty() || !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    out.write(in.read(in.size() / 2));
+    return path;
+}
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+template <class Manager>
+struct Player {
+    Manager man;
+    THeadlessRenderer video{QStringLiteral("Orv VideoWindow")};
+    THeadlessRenderer audio{QStringLiteral("Orv Audio Renderer")};
+    TPlaybackChain chain;
+
+    Player()
+    {
+        man.CreateDesignActions();
+        const TFilterSet set = ChooseFilterSet(false);
+        chain.Source = set.Source;
+        chain.VideoDecoder = set.VideoDecoder;
+        chain.AudioDecoder = set.AudioDecoder;
+        chain.VideoRenderer = &video;
+        chain.AudioRenderer = &audio;
+    }
+    ~Player() { man.ResetPlaybackGraph(chain); }
+
+    int Open(const QString& file) { return man.OpenMediaFile(file, chain); }
+    // What the main window does after a build: run until a frame is drawn, then pause.
+    bool Preroll()
+    {
+        man.Pause();
+        return man.StateCompleted;
+    }
+};
+
+} // namespace graphtest
