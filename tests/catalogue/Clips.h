@@ -2,6 +2,9 @@
 // Small clips made with ffmpeg at test time, and what exiftool itself prints for them.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -45,10 +48,17 @@ inline QByteArray exiftoolText(const QString& path)
     return run(QStringLiteral("exiftool"), {"--", path});
 }
 
-// One tag's value as exiftool prints it alone (-s3: value only, printed conversion).
-inline QString exiftoolValue(const QString& path, const QString& tag)
+// Tag values as exiftool prints them (printed conversion), by tag name, in one run.
+inline QJsonObject exiftoolValues(const QString& path, const QStringList& tags, bool numeric = false)
 {
-    return QString::fromUtf8(run(QStringLiteral("exiftool"), {"-s3", "-" + tag, "--", path})).trimmed();
+    QStringList args{"-j"};
+    if (numeric)
+        args << "-n";
+    for (const QString& t : tags)
+        args << "-" + t;
+    args << "--" << path;
+    const QJsonArray a = QJsonDocument::fromJson(run(QStringLiteral("exiftool"), args)).array();
+    return a.isEmpty() ? QJsonObject() : a.first().toObject();
 }
 
 } // namespace clips
