@@ -1,0 +1,240 @@
+// The elements fed by hand: DV sample sizes and in-place repair, caps changes and the
+// acceptance rule, short and empty samples, the rings, the copying probe and the
+// pass-through frames notifier.
+#include "AppSrcHarness.h"
+#include "DVBuilder.h"
+#include "orvpack/uAudioNotifier.h"
+#include "orvpack/uOrvMessages.h"
+#include "orvpack/uVideoNotifier.h"
+
+using namespace orvtest;
+using namespace dvtest;
+
+namespace {
+
+const char* kDVCaps = "video/x-dv, systemstream=(boolean)false, width=720, height=576, framerate=25/1";
+
+QByteArray Bytes(const std::vector<uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+TVideoNotifier* Observe(AppSrcHarness& h, MessageSink& formats, MessageSink& durations)
+{
+    TVideoNotifier* vn = TVideoNotifier::From(h.Element("vn"));
+    if (vn) {
+        vn->SetFormatTarget(formats.Handle());
+        vn->SetFormatReporting(true);
+        vn->SetDurationTarget(durations.Handle());
+        vn->SetDurationReporting(true);
+    }
+    return vn;
+}
+
+std::vector<TVideoData> Descriptions(MessageSink& sink)
+{
+    std::vector<TVideoData> r;
+    for (const TMessage& m : sink.Of(WM_ORV_VIDEOFORMAT)) {
+        TVideoData d;
+        EXPECT_TRUE(UnpackVideoData(m.Data, d));
+        r.push_back(d);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(VideoNotifierElement, DVAnalysisOnlyOnWholeFramesAndRepairTravelsOn)
+{
+    AppSrcHarness h("orvvideonotifier name=vn");
+    ASSERT_TRUE(h.ok());
+    MessageSink formats, durations;
+    TVideoNotifier* vn = Observe(h, formats, durations);
+    ASSERT_NE(vn, nullptr);
+
+    DVBuilder wide(true);
+    for (int s = 0; s < 12; ++s)
+        wide.Put(s, 455, 0x02);
+    wide.Date(0, 2021, 6, 15, 13, 45, 30);
+    wide.Put(2, 3, 0x3F);  // a damaged header byte
+    std::vector<uint8_t> cut(wide.f.begin(), wide.f.begin() + 130000);
+    h.Push(kDVCaps, Bytes(cut));
+    h.Push(kDVCaps, Bytes(wide.f));
+    ASSERT_EQ(h.Run(), "");
+
+    const auto d = Descriptions(formats);
+    ASSERT_GE(d.size(), 2u);
+    // Caps and the 130 000-byte sample: no aspect yet; the whole frame brings 16:9.
+    EXPECT_EQ(d.front().FormatText, "dvsd - DV Type 2");
+    EXPECT_EQ(d.back().FormatText, "dvsd - DV Type 2 (16x9)");
+    const TDVframeData f = vn->CurrentFrameData();
+    EXPECT_EQ(f.FrameNumber, 1);
+    EXPECT_TRUE(f.HasDate);
+    EXPECT_TRUE(f.Complete);
+
+    ASSERT_EQ(h.Out().size(), 2u);
+    EXPECT_EQ(AppSrcHarness::Bytes(h.Out()[0]), Bytes(cut));  // untouched
+    const QByteArray repaired = AppSrcHarness::Bytes(h.Out()[1]);
+    ASSERT_EQ(repaired.size(), qsizetype(kDVFrame625));
+    EXPECT_EQ(uint8_t(repaired[2 * 12000 + 3]), 0xBF);
+    EXPECT_EQ(durations.Of(WM_ORV_FRAMEDURATION).size(), 1u);
+}
+
+TEST(VideoNotifierElement, CapsChangesReportAndForeignTypesAreRefused)
+{
+    const char* big = "video/x-h264, stream-format=avc, alignment=au, width=640, height=360, framerate=25/1, pixel-aspect-ratio=1/1";
+    const char* small = "video/x-h264, stream-format=avc, alignment=au, width=320, height=240, framerate=25/1, pixel-aspect-ratio=1/1";
+    {
+        AppSrcHarness h("orvvideonotifier name=vn");
+        MessageSink formats, durations;
+        ASSERT_NE(Observe(h, formats, durations), nullptr);
+        h.Push(big, QByteArray(100, 'x'));
+        h.Push(big, QByteArray(100, 'y'));
+        h.Push(small, QByteArray(100, 'z'));
+        ASSERT_EQ(h.Run(), "");
+        const auto d = Descriptions(formats);
+        ASSERT_FALSE(d.empty());
+        EXPECT_EQ(d.front().FormatText, "avc1 (16x9)");
+        EXPECT_EQ(d.back().FormatText, "avc1 (4x3)");
+        EXPECT_EQ(d.back().SizeText, "320x240");
+        EXPECT_EQ(durations.Of(WM_ORV_FRAMEDURATION).size(), 1u);
+        EXPECT_EQ(h.Out().size(), 3u);
+    }
+    {
+        AppSrcHarness h("orvvideonotifier name=vn");
+        MessageSink formats, durations;
+        ASSERT_NE(Observe(h, formats, durations), nullptr);
+        h.Push(big, QByteArray(100, 'x'));
+        h.Push("video/mpeg, mpegversion=2, systemstream=false, width=720, height=576", QByteArray(100, 'y'));
+        EXPECT_NE(h.Run(), "");  // not negotiated
+        EXPECT_EQ(h.Out().size(), 1u);
+    }
+}
+
+TEST(VideoNotifierElement, InactiveFilterPostsNothing)
+{
+    AppSrcHarness h("orvvideonotifier name=vn");
+    MessageSink formats;
+    TVideoNotifier* vn = TVideoNotifier::From(h.Element("vn"));
+    ASSERT_NE(vn, nullptr);
+    vn->SetFormatTarget(formats.Handle());
+    DVBuilder b(true);
+    h.Push(kDVCaps, Bytes(b.f));
+    ASSERT_EQ(h.Run(), "");
+    EXPECT_TRUE(formats.Messages().empty());
+    EXPECT_EQ(h.Out().size(), 1u);
+    EXPECT_EQ(vn->CurrentFrameData().FrameNumber, -1);
+}
+
+TEST(VideoNotifierElement, ShortAndEmptySamplesPassSafely)
+{
+    struct Case { const char* caps; std::vector<int> sizes; };
+    const Case cases[] = {
+        {"video/mpeg, mpegversion=2, systemstream=false", {0, 3, 7, 8}},
+        {"video/x-dv, systemstream=true", {0, 10, 12000, 120001}},
+        {kDVCaps, {0, 1, 143999, 144001}},
+        {"video/x-h264", {0, 1}},
+    };
+    for (const Case& c : cases) {
+        AppSrcHarness h("orvvideonotifier name=vn");
+        MessageSink formats, durations;
+        ASSERT_NE(Observe(h, formats, durations), nullptr);
+        QByteArray header("\x00\x00\x01\xB3\x2D\x02\x40\x33", 8);
+        for (int n : c.sizes)
+            h.Push(c.caps, header.left(n).leftJustified(n, '\xFF'));
+        ASSERT_EQ(h.Run(), "") << c.caps;
+        EXPECT_EQ(h.Out().size(), c.sizes.size()) << c.caps;
+    }
+}
+
+TEST(VideoNotifierElement, RingWrapsAfter48)
+{
+    AppSrcHarness h("orvvideonotifier name=vn");
+    MessageSink formats, durations;
+    TVideoNotifier* vn = Observe(h, formats, durations);
+    ASSERT_NE(vn, nullptr);
+    for (int i = 0; i < 50; ++i)
+        h.Push("video/x-h264, width=64, height=48, framerate=25/1", QByteArray(10, 'a'));
+    ASSERT_EQ(h.Run(), "");
+    EXPECT_EQ(vn->RingIndex(), 2);
+    EXPECT_EQ(vn->RingSlot(2).SizeText, "64x48");
+    EXPECT_EQ(vn->RingSlot(0).SizeText, "");
+    EXPECT_EQ(vn->CurrentFrameData().FrameNumber, 49);
+    EXPECT_EQ(vn->ConfirmationFrames(), 25);
+}
+
+TEST(AudioNotifierElement, ShortFormatIsNotReported)
+{
+    // Caps that carry no usable audio description give no report but pass through.
+    AppSrcHarness h("orvaudionotifier name=an");
+    MessageSink sink;
+    TAudioNotifier* an = TAudioNotifier::From(h.Element("an"));
+    ASSERT_NE(an, nullptr);
+    an->SetReportTarget(sink.Handle());
+    an->SetReporting(true);
+    h.Push("application/x-weird", QByteArray(4, 'a'));
+    ASSERT_EQ(h.Run(), "");
+    EXPECT_TRUE(sink.Of(WM_ORV_AUDIOFORMAT).empty());
+    EXPECT_EQ(h.Out().size(), 1u);
+}
+
+TEST(AVDummyElement, CopiesSamplesWithTheirProperties)
+{
+    AppSrcHarness h("orvavdummy");
+    ASSERT_TRUE(h.ok());
+    const char* caps = "audio/x-raw, format=S16LE, layout=interleaved, rate=48000, channels=2";
+    GstBuffer* in = gst_buffer_new_memdup("abcdefgh", 8);
+    GST_BUFFER_PTS(in) = 40 * GST_MSECOND;
+    GST_BUFFER_DTS(in) = 39 * GST_MSECOND;
+    GST_BUFFER_DURATION(in) = 20 * GST_MSECOND;
+    GST_BUFFER_OFFSET(in) = 1920;
+    GST_BUFFER_FLAG_SET(in, GstBufferFlags(GST_BUFFER_FLAG_DISCONT | GST_BUFFER_FLAG_DELTA_UNIT));
+    gst_buffer_ref(in);  // kept to compare with the copy
+    h.PushBuffer(caps, in);
+    h.Push(caps, QByteArray());  // an empty sample
+    ASSERT_EQ(h.Run(), "");
+    ASSERT_EQ(h.Out().size(), 2u);
+    GstBuffer* out = h.Out()[0];
+    EXPECT_NE(out, in);
+    EXPECT_EQ(AppSrcHarness::Bytes(out), "abcdefgh");
+    EXPECT_EQ(GST_BUFFER_PTS(out), 40 * GST_MSECOND);
+    EXPECT_EQ(GST_BUFFER_DTS(out), 39 * GST_MSECOND);
+    EXPECT_EQ(GST_BUFFER_DURATION(out), 20 * GST_MSECOND);
+    EXPECT_EQ(GST_BUFFER_OFFSET(out), 1920u);
+    EXPECT_TRUE(GST_BUFFER_FLAG_IS_SET(out, GST_BUFFER_FLAG_DISCONT));
+    EXPECT_TRUE(GST_BUFFER_FLAG_IS_SET(out, GST_BUFFER_FLAG_DELTA_UNIT));
+    GstMapInfo a, b;
+    ASSERT_TRUE(gst_buffer_map(in, &a, GST_MAP_READ));
+    ASSERT_TRUE(gst_buffer_map(out, &b, GST_MAP_READ));
+    EXPECT_NE(a.data, b.data);
+    gst_buffer_unmap(out, &b);
+    gst_buffer_unmap(in, &a);
+    gst_buffer_unref(in);
+    EXPECT_EQ(gst_buffer_get_size(h.Out()[1]), 0u);
+}
+
+TEST(AVDummyElement, RefusesStreamsThatAreNeitherAudioNorVideo)
+{
+    AppSrcHarness h("orvavdummy");
+    h.Push("text/x-raw, format=utf8", QByteArray("hello"));
+    EXPECT_NE(h.Run(), "");
+    EXPECT_TRUE(h.Out().empty());
+}
+
+TEST(FramesNotifierElement, PassesEverySampleUnchanged)
+{
+    AppSrcHarness h("orvframesnotifier");
+    GstBuffer* in = gst_buffer_new_memdup("frame", 5);
+    gst_buffer_ref(in);
+    h.PushBuffer("text/x-raw, format=utf8", in);
+    ASSERT_EQ(h.Run(), "");
+    ASSERT_EQ(h.Out().size(), 1u);
+    // The source may re-wrap the buffer, but the memory is the same: nothing was copied.
+    GstMapInfo a, b;
+    ASSERT_TRUE(gst_buffer_map(in, &a, GST_MAP_READ));
+    ASSERT_TRUE(gst_buffer_map(h.Out()[0], &b, GST_MAP_READ));
+    EXPECT_EQ(a.data, b.data);
+    gst_buffer_unmap(h.Out()[0], &b);
+    gst_buffer_unmap(in, &a);
+    gst_buffer_unref(in);
+}
