@@ -208,3 +208,27 @@ TEST_F(ButtonFixture, PushButtonCaptionSettlesAfterItsMessage)
     play->SetChecked(true);
     EXPECT_TRUE(checked->isChecked());
 }
+
+TEST_F(ButtonFixture, BarMakesRoomWhenAnActionHidesItsButton)
+{
+    TOrvBar bar;
+    bar.resize(300, 41);
+    bar.SetButtonHeight(38);
+    bar.SetAutoSeparation(true);
+    auto* first = new TOrvImgSpeedButton(&bar);
+    first->resize(38, 38);
+    first->SetAction(step);
+    auto* sep = new TOrvSeparator(&bar);
+    auto* last = new TOrvImgSpeedButton(&bar);
+    last->resize(38, 38);
+    last->SetAction(play);
+    bar.AlignControls();
+    EXPECT_EQ(sep->width(), 300 - 76);
+
+    step->SetVisible(false);
+    EXPECT_EQ(sep->x(), 0);
+    EXPECT_EQ(sep->width(), 300 - 38);
+    EXPECT_EQ(last->x(), 262);
+    step->SetVisible(true);
+    EXPECT_EQ(sep->geometry(), QRect(38, 4, 224, 38));
+}
