@@ -99,6 +99,7 @@ protected:
     // Runs the state wait; the number of polls made is kept.
     void WaitForState();
     void DumpGraph();
+    void ClearFastFlag() { m_fast = false; }
 
 private:
     std::unique_ptr<TFilterGraph> m_graph;

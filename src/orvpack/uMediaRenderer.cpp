@@ -47,12 +47,25 @@ THeadlessRenderer::~THeadlessRenderer()
         g_signal_handlers_disconnect_by_data(m_sink.get(), this);
 }
 
-void THeadlessRenderer::OnHandoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer self)
+void THeadlessRenderer::OnHandoff(GstElement*, GstBuffer* buffer, GstPad* pad, gpointer self)
 {
     auto* r = static_cast<THeadlessRenderer*>(self);
     ++r->m_frames;
-    if (GST_BUFFER_PTS_IS_VALID(buffer))
-        r->m_lastTime = ToMediaTime(gint64(GST_BUFFER_PTS(buffer)));
+    if (!GST_BUFFER_PTS_IS_VALID(buffer))
+        return;
+    // Time stamps may carry the file's edit offset; positions are stream times.
+    GstClockTime t = GST_BUFFER_PTS(buffer);
+    if (GstEvent* ev = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+        const GstSegment* seg = nullptr;
+        gst_event_parse_segment(ev, &seg);
+        if (seg && seg->format == GST_FORMAT_TIME) {
+            const GstClockTime st = gst_segment_to_stream_time(seg, GST_FORMAT_TIME, t);
+            if (GST_CLOCK_TIME_IS_VALID(st))
+                t = st;
+        }
+        gst_event_unref(ev);
+    }
+    r->m_lastTime = ToMediaTime(gint64(t));
 }
 
 void THeadlessRenderer::SetGraph(TGrapheMan* graph)

@@ -45,7 +45,7 @@ public:
     explicit THeadlessRenderer(const QString& rendererName);
     ~THeadlessRenderer() override;
     int FramesDrawn() const override { return m_frames.load(); }
-    // Time stamp of the last frame (100 ns), -1 before any.
+    // Stream time of the last frame (100 ns), -1 before any.
     int64_t LastFrameTime() const { return m_lastTime.load(); }
     void SetGraph(TGrapheMan* graph) override;
 

@@ -1,0 +1,259 @@
+// Navigation: time codes, the action table, and every step on a real clip, checked
+// against the time code the arithmetic gives and the frame the renderer received.
+#include "test_graph_fixture.h"
+
+#include "orvpack/uTimerNavMan.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+using graphtest::Player;
+
+namespace {
+
+class ShiftNavman : public TTimerNavman {
+public:
+    bool shift = false;
+
+protected:
+    bool ShiftDown() const override { return shift; }
+};
+
+} // namespace
+
+TEST(NavTimeCode, TextAndParsing)
+{
+    struct Case {
+        int64_t f, p;
+        const char* text;
+    };
+    const Case cases[] = {
+        {400000, 9850000, "0:00:01:00"},     // within half a frame of the next second
+        {400000, 9750000, "0:00:00:24"},
+        {400000, 0, "0:00:00:00"},
+        {400000, 37231600000, "1:02:03:04"},
+        {0, 15000, "0:00:00:02"},            // F = 0 counts as 10 000 (1.5 rounds to even)
+        {1, 12345, "0:00:00:12345"},         // audio only: the frames field counts 100 ns
+        {400000, 200000, "0:00:00:00"},      // half a frame rounds to even
+        {400000, 600000, "0:00:00:02"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TTimerNavman::TimeCodeText(c.f, c.p), QString::fromLatin1(c.text)) << c.p;
+
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("0:00:00:00", 400000), 0);
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("1:02:03:04", 400000), 37231600000);
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("12:02:03:04", 400000), 12 * 36000000000LL + 1231600000);
+    // Fixed places, separators unchecked; fields that fail give 0.
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("x:0a:03:zz", 400000), 30000000);
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("", 400000), 0);
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("garbage text", 400000), 0);
+}
+
+TEST(NavActions, TableOfTheNavigationActions)
+{
+    TTimerNavman nav;
+    nav.CreateDesignActions();
+    EXPECT_EQ(nav.FamilyActions().size(), 29);
+    EXPECT_EQ(nav.caPlay->ScriptName, "Play");
+    EXPECT_EQ(nav.caPlay->ShortCut(), TextToShortCut("Ctrl+Space"));
+    EXPECT_EQ(nav.caPlay->Caption(), "Play");
+    EXPECT_EQ(nav.caPlay->Hint(), QString::fromUtf8("Jouer le flux vidéo et/ou audio"));
+    EXPECT_EQ(nav.naReculeTrack->Hint(),
+              QString::fromUtf8("Reculer à la scène précédente\r\nou tenez Shift pour Reculer au Début"));
+    EXPECT_EQ(nav.naAvance10Minutes->Caption(), "Avancer de 10 minutes");
+    EXPECT_EQ(nav.naAvanceMinute->ShortCut(), TextToShortCut("Ctrl+PgUp"));
+    EXPECT_EQ(nav.naRecule10Frames->ShortCut(), TextToShortCut("Shift+Ctrl+Left"));
+    EXPECT_EQ(nav.naAvanceFrame->ImageIndex(), 3);
+    EXPECT_EQ(nav.caVitesseCompatible->Caption(), "Vitesse Normale");
+    EXPECT_TRUE(nav.caVitesseCompatible->ApplyWhenLoad);
+    EXPECT_EQ(nav.iaSeekPrepos->DefaultValue(), 1000);
+    EXPECT_EQ(nav.waStrPosition->DefaultValue(), "0:00:00:00");
+    EXPECT_FALSE(nav.waStrPosition->ApplyWhenLoad);
+    // Two actions share Ctrl+Home; the first in list order is naReculeScene.
+    TCustomAbstractAction* first = nullptr;
+    for (TCustomAbstractAction* a : nav.FamilyActions())
+        if (a->ShortCut() == TextToShortCut("Ctrl+Home")) {
+            first = a;
+            break;
+        }
+    EXPECT_EQ(first, nav.naReculeScene);
+    nav.iaSeekPrepos->SetValue(250);
+    EXPECT_EQ(nav.PrePositioning(), 2500000);
+}
+
+TEST(NavActions, BeforeAnyFileTheEndIsOpen)
+{
+    ShiftNavman nav;
+    nav.CreateDesignActions();
+    int64_t target = -1;
+    nav.onAbsolutePosition = [&](int64_t rt) { target = rt; };
+    EXPECT_EQ(nav.EndTime(), std::numeric_limits<int64_t>::max());
+    nav.waStrPosition->SetValue("100:00:00:00");
+    EXPECT_EQ(target, 3600000000000LL);
+    nav.naReculeScene->Execute();  // no scene list: the start
+    EXPECT_EQ(target, 0);
+}
+
+namespace {
+
+class NavClip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clip = graphtest::VideoOnlyClip();
+        if (clip.isEmpty())
+            GTEST_SKIP() << "ffmpeg unavailable";
+        ASSERT_EQ(p.Open(clip), kOpenVideoOnly);
+        ASSERT_TRUE(p.man.Pause());
+        // The observer reports the frame duration through the component's window.
+        ASSERT_TRUE(graphtest::WaitFor([&] { return p.man.FrameDuration() == 400000; }));
+        F = p.man.FrameDuration();
+    }
+
+    // Waits for the seek to settle, then reads what the graph and the renderer show.
+    int64_t Settled()
+    {
+        TFilterState st;
+        for (int i = 0; i < 200 && p.man.Graph()->GetState(10, st) == VFW_S_STATE_INTERMEDIATE; ++i)
+            QCoreApplication::processEvents();
+        return p.man.RefreshPosition();
+    }
+
+    QString clip;
+    Player<ShiftNavman> p;
+    int64_t F = 0;
+};
+
+} // namespace
+
+TEST_F(NavClip, EveryStepLandsWhereTheArithmeticSays)
+{
+    ShiftNavman& n = p.man;
+    const int64_t D = n.Duration();
+    ASSERT_NEAR(double(D), 2e7, 1e5);
+    EXPECT_EQ(n.EndTime(), D - F);
+    struct Step {
+        TNopeAction* action;
+        bool shift;
+        int64_t expected;
+    };
+    const int64_t last = D - 2 * F;  // the last reachable position
+    const Step steps[] = {
+        {n.naAvanceFrame, false, F},
+        {n.naAvance10Frames, false, 11 * F},
+        {n.naAvanceLow, true, 21 * F},
+        {n.naAvanceSeconde, false, 21 * F + 10000000},
+        {n.naReculeFrame, false, 20 * F + 10000000},
+        {n.naReculeLow, false, 19 * F + 10000000},
+        {n.naReculeMedium, false, 19 * F},
+        {n.naRecule10Frames, false, 9 * F},
+        {n.naRecule10Secondes, false, 0},  // clamped to the start
+        {n.naAvanceFin, false, last},
+        {n.naAvanceSeconde, false, last},  // clamped to end - F
+        {n.naAvanceMinute, false, last},
+        {n.naReculeSeconde, false, last - 10000000},
+        {n.naAvanceTrack, true, last},     // Shift: the end
+        {n.naReculeScene, false, 0},       // no scene list: the start
+        {n.naAvanceScene, false, last},
+        {n.naReculeTrack, true, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.action->InternalId.toStdString());
+        n.shift = s.shift;
+        s.action->Execute();
+        const int64_t pos = Settled();
+        EXPECT_EQ(TTimerNavman::TimeCodeText(F, pos), TTimerNavman::TimeCodeText(F, s.expected));
+        EXPECT_EQ(pos, s.expected);
+        // Paused, the renderer received the frame of the new position.
+        EXPECT_EQ(p.video.LastFrameTime(), s.expected);
+    }
+}
+
+TEST_F(NavClip, TypedPositionAndBoundBar)
+{
+    ShiftNavman& n = p.man;
+    QWidget bar;
+    auto* lay = new QHBoxLayout(&bar);
+    auto* edit = new QLineEdit(&bar);
+    edit->setObjectName("CurrentEdit");
+    auto* slider = new QSlider(Qt::Horizontal, &bar);
+    slider->setObjectName("tb");
+    auto* low = new QToolButton(&bar);
+    low->setObjectName("AvanceLowBtn");
+    auto* dur = new QLabel(&bar);
+    dur->setObjectName("DureeLab");
+    for (QWidget* w : std::initializer_list<QWidget*>{edit, slider, low, dur})
+        lay->addWidget(w);
+    n.SetNavBar(&bar);
+    EXPECT_EQ(n.PositionEdit(), edit);
+    EXPECT_EQ(n.Slider(), slider);
+    EXPECT_EQ(dur->text(), TTimerNavman::TimeCodeText(F, n.Duration()));
+    EXPECT_EQ(slider->maximum(), int(n.EndTime() / 1024));
+
+    // Enter in the edit seeks to the typed time code.
+    bar.show();
+    edit->setFocus();
+    edit->setText("0:00:01:05");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Settled(), 10000000 + 5 * F);
+    EXPECT_EQ(edit->text(), "0:00:01:05");
+
+    // The bar's button runs the single step, ten of them with Shift.
+    n.shift = true;
+    low->click();
+    EXPECT_EQ(Settled(), 10000000 + 15 * F);
+    n.shift = false;
+    low->click();
+    EXPECT_EQ(Settled(), 10000000 + 16 * F);
+    EXPECT_EQ(slider->value(), int((10000000 + 16 * F) / 1024));
+
+    // Moving the slider seeks.
+    slider->setValue(int(5 * F / 1024) + 1);
+    EXPECT_NEAR(double(Settled()), double(5 * F), 1024.0);
+}
+
+TEST_F(NavClip, PlayPauseAndSpeed)
+{
+    ShiftNavman& n = p.man;
+    std::vector<bool> vitesse;
+    n.OnVitesse = [&](bool v) { vitesse.push_back(v); };
+
+    // Switching speed while stopped leaves the graph paused, unclocked.
+    ASSERT_TRUE(n.Stop());
+    n.caVitesseCompatible->SetChecked(true);
+    EXPECT_EQ(n.Graph()->LogicalState(), TFilterState::Paused);
+    EXPECT_FALSE(n.Graph()->Clocked());
+    gboolean sync = TRUE;
+    g_object_get(p.video.Renderer(), "sync", &sync, nullptr);
+    EXPECT_FALSE(sync);
+
+    // Playing, it stays playing and goes back to the clock.
+    n.caPlay->SetChecked(true);
+    EXPECT_TRUE(n.Timer()->isActive());
+    EXPECT_EQ(n.Graph()->LogicalState(), TFilterState::Running);
+    n.caVitesseCompatible->SetChecked(false);
+    EXPECT_EQ(n.Graph()->LogicalState(), TFilterState::Running);
+    EXPECT_TRUE(n.Graph()->Clocked());
+    EXPECT_EQ(vitesse, (std::vector<bool>{true, false}));
+
+    n.caPlay->SetChecked(false);
+    EXPECT_FALSE(n.Timer()->isActive());
+    EXPECT_EQ(n.Graph()->LogicalState(), TFilterState::Paused);
+}
+
+TEST(NavAudioOnly, FrameDurationStaysOne)
+{
+    const QString clip = graphtest::AudioOnlyClip();
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    Player<ShiftNavman> p;
+    ASSERT_EQ(p.Open(clip), kOpenAudioOnly);
+    ASSERT_TRUE(p.man.Pause());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.man.FrameDuration(), 1);
+    EXPECT_EQ(p.man.EndTime(), p.man.Duration() - 1);
+}
