@@ -77,7 +77,7 @@ bool TExifOneShot::Run(const QString& file, QStringList& lines)
     QProcess p;
     p.setProgram(program);
     // "--" ends the options: a file name starting with '-' is still a file.
-    p.setArguments({QStringLiteral("--"), file});
+    p.setArguments({QStringLiteral("--"), ExifFileArgument(file)});
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QIODevice::ReadOnly);
     if (!p.waitForStarted(limit))
@@ -96,6 +96,13 @@ bool TExifOneShot::Run(const QString& file, QStringList& lines)
         return true;  // the file vanished or could not be read
     lines = ExifOutputLines(out);
     return true;
+}
+
+QString ExifFileArgument(const QString& file)
+{
+    if (!file.isEmpty() && (file[0] == u'-' || file[0] == u'#' || file[0].isSpace()))
+        return QStringLiteral("./") + file;
+    return file;
 }
 
 bool RunExifTool(const QString& file, QStringList& lines)

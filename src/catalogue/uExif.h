@@ -40,6 +40,11 @@ private:
     int m_timeLimit;
 };
 
+// The file argument handed to ExifTool: a relative name starting with '-' would read
+// as an option (and one starting with a blank or '#' would not survive an argument
+// file), so it gets a "./" in front, which changes nothing ExifTool prints.
+QString ExifFileArgument(const QString& file);
+
 // One run with the configured program.
 bool RunExifTool(const QString& file, QStringList& lines);
 

@@ -62,3 +62,10 @@ inline QJsonObject exiftoolValues(const QString& path, const QStringList& tags, 
 }
 
 } // namespace clips
+
+#include <ostream>
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

@@ -1,0 +1,123 @@
+#include "uExifStayOpen.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRandomGenerator>
+
+TExifStayOpen::TExifStayOpen(const QString& program, int timeLimitMs)
+    : m_program(program), m_timeLimit(timeLimitMs), m_salt(QRandomGenerator::system()->bounded(1000000u, 9999999u))
+{
+}
+
+TExifStayOpen::~TExifStayOpen()
+{
+    Stop();
+}
+
+qint64 TExifStayOpen::ProcessId() const
+{
+    return m_process && m_process->state() == QProcess::Running ? m_process->processId() : 0;
+}
+
+QByteArray TExifStayOpen::ArgumentLine(const QString& arg)
+{
+    const QByteArray raw = QFile::encodeName(arg);
+    if (!raw.contains('\n') && !raw.contains('\r'))
+        return raw + '\n';  // leading blanks and '#' were taken care of by ExifFileArgument
+    // Line breaks need ExifTool's C-string form, which keeps a backslash before '$'
+    // and '@': such names go to a fresh process.
+    if (raw.contains('$') || raw.contains('@'))
+        return QByteArray();
+    QByteArray line("#[CSTR]");
+    for (const char c : raw) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+    return line + '\n';
+}
+
+bool TExifStayOpen::Start(const QString& program)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(program);
+    m_process->setArguments({QStringLiteral("-stay_open"), QStringLiteral("True"), QStringLiteral("-@"),
+                             QStringLiteral("-")});
+    m_process->start();
+    const int limit = m_timeLimit > 0 ? m_timeLimit : ExifTimeLimit();
+    if (!m_process->waitForStarted(limit)) {
+        m_process.reset();
+        return false;
+    }
+    m_started = program;
+    return true;
+}
+
+void TExifStayOpen::Stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() == QProcess::Running) {
+        m_process->write("-stay_open\nFalse\n");
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(2000)) {
+            m_process->kill();
+            m_process->waitForFinished(-1);
+        }
+    }
+    m_process.reset();
+}
+
+bool TExifStayOpen::Run(const QString& file, QStringList& lines)
+{
+    const QString program = m_program.isEmpty() ? ExifToolPath() : m_program;
+    if (program.isEmpty())
+        return false;
+    const int limit = m_timeLimit > 0 ? m_timeLimit : ExifTimeLimit();
+    if (m_process && (m_process->state() != QProcess::Running || m_started != program))
+        Stop();
+    if (!m_process && !Start(program)) {
+        ++m_fallbacks;
+        return TExifOneShot(program, limit).Run(file, lines);
+    }
+
+    const QByteArray argument = ArgumentLine(ExifFileArgument(file));
+    if (argument.isEmpty()) {
+        ++m_fallbacks;
+        return TExifOneShot(program, limit).Run(file, lines);
+    }
+    // A number the file's own metadata cannot guess ends each answer.
+    const QByteArray number = QByteArray::number(m_salt) + QByteArray::number(++m_sequence);
+    const QByteArray marker = "{ready" + number + "}\n";
+    m_process->write(argument + "-execute" + number + '\n');
+
+    QByteArray out;
+    const QDeadlineTimer deadline(limit);
+    bool died = false;
+    while (!out.endsWith(marker)) {
+        if (deadline.hasExpired()) {
+            Stop();  // hung: the previous lines stay
+            return true;
+        }
+        if (!m_process->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
+            if (m_process->state() != QProcess::Running) {
+                died = true;
+                break;
+            }
+        }
+        out += m_process->readAllStandardOutput();
+        m_process->readAllStandardError();  // captured and not used
+    }
+    if (died) {
+        Stop();
+        ++m_fallbacks;
+        return TExifOneShot(program, limit).Run(file, lines);
+    }
+    out.chop(marker.size());
+    if (!out.isEmpty())
+        lines = ExifOutputLines(out);
+    return true;
+}
