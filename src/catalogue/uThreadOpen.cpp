@@ -1,7 +1,7 @@
 #include "uThreadOpen.h"
 
 #include "platform/uFileSystem.h"
-#include "uExifBatch.h"
+#include "uExifStayOpen.h"
 #include "uOrvFileBox.h"
 
 #include <QElapsedTimer>
@@ -201,8 +201,8 @@ void TThreadOpen::RunJob(TJobKind kind, const QStringList& texts)
     m_extracted.clear();
     m_sameDevice = false;
     {
-        TExifBatch exif;
-        exif.SetAbortFlag(&Abort);
+        // One ExifTool serves the whole job; it starts with the first file to read.
+        TExifStayOpen exif;
         m_exif = &exif;
         m_box->RaiseOpenStart();
         try {
@@ -280,7 +280,7 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     const qsizetype slash = pattern.lastIndexOf(u'/');
     const QString folder = pattern.left(slash + 1);
     const QString mask = pattern.mid(slash + 1);
-    if (folder.isEmpty() || mask.isEmpty())
+    if (folder.isEmpty() || mask.isEmpty() || UnderSystemTree(folder.chopped(1)))
         return 0;
     struct stat folderStat {};
     if (stat(QFile::encodeName(folder).constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))

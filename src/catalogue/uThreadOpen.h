@@ -14,7 +14,7 @@
 
 class TOrvFileBox;
 class TBaseSRFichier;
-class TExifBatch;
+class TExifRunner;
 struct stat;
 
 enum TJobKind { jkFiles, jkFolder, jkPlayList, jkAllDrives, jkPaste };
@@ -74,7 +74,7 @@ private:
     bool m_sameDevice = false;         // all drives: never leave the scanned file system
     QHash<QString, bool> m_extensions;  // answers of OnOpenTestExtension
     std::set<QString> m_extracted;     // archives already extracted by this job
-    TExifBatch* m_exif = nullptr;
+    TExifRunner* m_exif = nullptr;
     qint64 m_txStart = -1;             // ms clock of the open transaction, -1 when none
     mutable std::mutex m_folderLock;
     QString m_folder;

@@ -1,0 +1,940 @@
+#include "uOrvFileBox.h"
+
+#include "platform/uFileSystem.h"
+#include "uBaseVideoFichiers.h"
+#include "uThreadOpen.h"
+#include "uVideoFichiers.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QThread>
+#include <QUrl>
+#include <sqlite3.h>
+
+#ifdef QT_DBUS_LIB
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
+
+namespace {
+
+// Worker events, sent to the hidden window and handled on the main thread.
+enum : quint32 {
+    msgOpenStart = 0x2450,
+    msgOpenEnd,
+    msgFolderFound,
+    msgFileFound,
+    msgTestExtension,
+    msgBeforeLister,
+};
+
+const char* const kTextFilter = "Fichiers texte (*.txt)|*.txt";
+const char* const kChooseFolder = "Sélectionnez un dossier";
+
+QString Absolute(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return path;
+    return QDir::current().absolutePath() + u'/' + path;
+}
+
+int BindAll(sqlite3_stmt* stmt, const QStringList& params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const int rc = BindText(stmt, i + 1, params[i]);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+// ---- Dialogs ---------------------------------------------------------------------
+
+QString DialogFilterToQt(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1];
+        // "Name (*.x)" already shows its patterns; Qt reads them from the parentheses.
+        out << (parts[i].contains(u'(') ? parts[i] : parts[i] + QStringLiteral(" (") + QString(patterns).replace(u';', u' ') + u')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+bool TQtFileBoxDialogs::OpenFiles(const QString& title, const QString& filter, const QString& initialDir,
+                                  QStringList& files)
+{
+    const QString qtFilter = DialogFilterToQt(filter);
+    files = QFileDialog::getOpenFileNames(nullptr, title, initialDir, qtFilter);
+    return !files.isEmpty();
+}
+
+bool TQtFileBoxDialogs::OpenFile(const QString& title, const QString& filter, const QString& initialDir, QString& file)
+{
+    file = QFileDialog::getOpenFileName(nullptr, title, initialDir, DialogFilterToQt(filter));
+    return !file.isEmpty();
+}
+
+bool TQtFileBoxDialogs::SaveFile(const QString& title, const QString& filter, const QString& initialDir, QString& file)
+{
+    file = QFileDialog::getSaveFileName(nullptr, title, initialDir, DialogFilterToQt(filter));
+    return !file.isEmpty();
+}
+
+bool TQtFileBoxDialogs::ChooseFolder(const QString& title, const QString& initialDir, QString& folder)
+{
+    folder = QFileDialog::getExistingDirectory(nullptr, title, initialDir);
+    return !folder.isEmpty();
+}
+
+bool TQtFileBoxDialogs::Confirm(const QString& text)
+{
+    return QMessageBox::question(nullptr, QCoreApplication::applicationName(), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void ShowItemInFileManager(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+#ifdef QT_DBUS_LIB
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{url.toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return;
+#endif
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+// ---- View source ---------------------------------------------------------------
+
+int TFileBoxSource::Count()
+{
+    TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
+    if (!stmt || BindAll(stmt.get(), Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int(stmt.get(), 0);
+}
+
+bool TFileBoxSource::Open(int offset, int limit)
+{
+    Close();
+    if (offset < 0)
+        return false;
+    Stmt = PrepareStmt(Db, QStringLiteral("SELECT * FROM ") + TableName + WhereText + OrderText
+                               + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ")
+                               + QString::number(offset));
+    if (Stmt && BindAll(Stmt.get(), Params) == SQLITE_OK && Next())
+        return true;
+    Close();
+    return false;
+}
+
+// ---- File box --------------------------------------------------------------------
+
+TOrvFileBox::TOrvFileBox(QObject* owner)
+    : TOrvActionComponent(owner),
+      ShowItem(ShowItemInFileManager),
+      Drives([] { return fsys::LocalMountPoints(); }),
+      m_itemFactory([] { return std::make_unique<TVideoFichier>(); })
+{
+    m_worker = std::make_unique<TThreadOpen>(this);
+    m_worker->start();
+}
+
+TOrvFileBox::~TOrvFileBox()
+{
+    // Events still on their way are dropped: their handlers may belong to a window
+    // that is going away too.
+    m_destroying = true;
+    m_worker->Terminate();
+    while (!m_worker->wait(5))
+        QCoreApplication::processEvents();
+    m_worker.reset();
+}
+
+void TOrvFileBox::SetInitialDir(const QString& dir)
+{
+    m_initialDir = dir;
+    if (!m_initialDir.isEmpty() && !m_initialDir.endsWith(u'/'))
+        m_initialDir += u'/';
+}
+
+TFileBoxDialogs* TOrvFileBox::Dialogs()
+{
+    if (m_dialogs)
+        return m_dialogs;
+    if (!m_qtDialogs)
+        m_qtDialogs = std::make_unique<TQtFileBoxDialogs>();
+    return m_qtDialogs.get();
+}
+
+void TOrvFileBox::SetConnection(sqlite3* db)
+{
+    Stop();
+    m_db = db;
+    BindView();
+}
+
+void TOrvFileBox::SetTableName(const QString& name)
+{
+    m_table = name;
+    BindView();
+}
+
+void TOrvFileBox::SetItemClass(TItemFactory factory)
+{
+    if (factory)
+        m_itemFactory = std::move(factory);
+}
+
+std::unique_ptr<TBaseSRFichier> TOrvFileBox::NewItem() const
+{
+    return m_itemFactory();
+}
+
+void TOrvFileBox::SetBlocsView(TBlocsView* view)
+{
+    m_view = view;
+    if (m_view)
+        m_view->SetOnDropFiles([this](QStringList& files, bool& continueDrop) { DropFiles(files, continueDrop); });
+    BindView();
+}
+
+bool TOrvFileBox::SetSortText(const QString& text)
+{
+    const std::unique_ptr<TBaseSRFichier> item = NewItem();
+    if (!item->Table)
+        return false;
+    const QString safe = SafeOrderText(text, item->Table->Columns);
+    if (safe.isEmpty())
+        return false;
+    m_sort = safe;
+    BindView();
+    return true;
+}
+
+bool TOrvFileBox::Filtering() const
+{
+    return caFiltrer && caFiltrer->Checked();
+}
+
+QString TOrvFileBox::ListCondition() const
+{
+    return Filtering() ? QStringLiteral("Listed=1 and wideupper(Caption) LIKE ?") : QStringLiteral("Listed=1");
+}
+
+// The bound text of the filter condition, as the list by caption builds it.
+static QString CaptionPattern(const QString& text)
+{
+    return (u'%' + text.toUpper() + u'%').toUpper();
+}
+
+void TOrvFileBox::BindView()
+{
+    m_source.Close();
+    m_source.SetQuery(m_db, m_table, m_sort, ListCondition());
+    m_source.Params = Filtering() ? QStringList{CaptionPattern(m_filterText)} : QStringList();
+    if (m_view)
+        m_view->SetSource(&m_source);
+}
+
+// ---- Jobs ------------------------------------------------------------------------
+
+void TOrvFileBox::StartJob(int kind, const QStringList& texts)
+{
+    if (m_inWorkerEvent > 0) {
+        // Asked from a handler of the running job, which waits for us: the new job is
+        // queued and starts once this one has ended.
+        m_worker->RequestAbort();
+        m_worker->Post(static_cast<TJobKind>(kind), texts);
+        return;
+    }
+    Stop();
+    m_worker->Post(static_cast<TJobKind>(kind), texts);
+}
+
+void TOrvFileBox::OpenFiles(const QStringList& paths)
+{
+    QStringList abs;
+    for (const QString& p : paths)
+        if (!p.isEmpty())
+            abs << Absolute(p);
+    StartJob(jkFiles, abs);
+}
+
+void TOrvFileBox::OpenFolder(const QString& folder)
+{
+    // An empty folder would mean the root of the disk.
+    if (folder.isEmpty())
+        return;
+    StartJob(jkFolder, {Absolute(folder)});
+}
+
+void TOrvFileBox::OpenPlayList(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    StartJob(jkPlayList, {Absolute(file)});
+}
+
+void TOrvFileBox::OpenAll()
+{
+    StartJob(jkAllDrives, Drives ? Drives() : QStringList());
+}
+
+void TOrvFileBox::PasteFiles()
+{
+    // The clipboard belongs to the main thread: read it here, scan on the worker.
+    QStringList paths;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (data && data->hasUrls())
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+                    paths << url.toLocalFile();
+    }
+    StartJob(jkPaste, paths);
+}
+
+void TOrvFileBox::Stop()
+{
+    m_worker->RequestAbort();
+    if (m_inWorkerEvent > 0)
+        return;  // the job that called this handler ends once the handler returns
+    m_worker->CancelPending();
+    while (!m_worker->Idle()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        m_worker->WaitIdle(2);
+    }
+}
+
+bool TOrvFileBox::Busy() const
+{
+    return m_worker->Busy;
+}
+
+bool TOrvFileBox::WaitForIdle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_worker->Idle()) {
+        if (clock.elapsed() >= ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        m_worker->WaitIdle(2);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+int TOrvFileBox::SeenCount() const
+{
+    return m_worker->Count;
+}
+
+int TOrvFileBox::ListedCount() const
+{
+    return m_worker->Listed;
+}
+
+QString TOrvFileBox::CurrentFolder() const
+{
+    return m_worker->CurrentFolder();
+}
+
+bool TOrvFileBox::AbortRequested() const
+{
+    return m_worker->Abort;
+}
+
+// ---- Listing -------------------------------------------------------------------
+
+std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const QString& path) const
+{
+    std::unique_ptr<TBaseSRFichier> rec = NewItem();
+    fsys::TFileEntry entry;
+    if (fsys::StatEntry(path, entry)) {
+        rec->Caption = path;
+        rec->FileModifyDate = entry.modify;
+    }
+    return rec;
+}
+
+bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort)
+{
+    if (BeforeLister && !RaiseBeforeLister(rec))
+        return false;
+    auto* video = dynamic_cast<TBaseVideoFichier*>(rec);
+    if (video)
+        video->ExifRunner = exif;
+    const QString path = rec->Caption;
+    const TDateTime fileTime = rec->FileModifyDate;
+    bool write = true;
+    if (rec->FindByCaption()) {
+        // The loaded row tells when it was last written: re-read only a newer file.
+        if (rec->DateModify < fileTime) {
+            rec->FillFromPath(path);
+            // A fill cut short by an abort is not stored; the next listing redoes it.
+            write = !(abort && *abort);
+        }
+        rec->Listed = true;
+        if (write)
+            rec->Update();
+    } else {
+        rec->FillFromPath(path);
+        write = !(abort && *abort);
+        rec->Listed = true;
+        if (write)
+            rec->Insert();
+    }
+    if (video)
+        video->ExifRunner = nullptr;
+    return write;
+}
+
+bool TOrvFileBox::ExtractArchive(const QString& archive)
+{
+    if (!ZipExtractor || UnzipFolder.isEmpty())
+        return false;
+    QDir().mkpath(UnzipFolder);
+    try {
+        return ZipExtractor(archive, UnzipFolder);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TOrvFileBox::ListFileNow(const QString& path)
+{
+    std::unique_ptr<TBaseSRFichier> rec = CreateRecord(Absolute(path));
+    if (rec->Caption.isEmpty() || !ListRecord(rec.get(), nullptr))
+        return false;
+    RaiseListCountChange();
+    return true;
+}
+
+// ---- Events --------------------------------------------------------------------
+
+qint64 TOrvFileBox::Send(quint32 msg, void* payload)
+{
+    TMessage m;
+    m.Msg = msg;
+    m.LParam = reinterpret_cast<qint64>(payload);
+    return SendMessage(Handle(), m);
+}
+
+void TOrvFileBox::WndProc(TMessage& message)
+{
+    message.Result = 0;
+    if (message.Msg < msgOpenStart || message.Msg > msgBeforeLister) {
+        TOrvActionComponent::WndProc(message);
+        return;
+    }
+    if (m_destroying)
+        return;
+    void* payload = reinterpret_cast<void*>(message.LParam);
+    ++m_inWorkerEvent;
+    try {
+        switch (message.Msg) {
+        case msgOpenStart:
+            if (OnOpenStart)
+                OnOpenStart();
+            break;
+        case msgOpenEnd:
+            if (OnOpenEnd)
+                OnOpenEnd();
+            break;
+        case msgFolderFound:
+            if (OnOpenFolderFound)
+                OnOpenFolderFound(*static_cast<const QString*>(payload));
+            break;
+        case msgFileFound:
+            if (OnOpenFileFound)
+                OnOpenFileFound(static_cast<TBaseSRFichier*>(payload));
+            break;
+        case msgTestExtension:
+            message.Result = !OnOpenTestExtension || OnOpenTestExtension(*static_cast<const QString*>(payload));
+            break;
+        case msgBeforeLister:
+            message.Result = !BeforeLister || BeforeLister(static_cast<TBaseSRFichier*>(payload));
+            break;
+        }
+    } catch (...) {
+        // A failing handler must not take the worker down with it.
+    }
+    --m_inWorkerEvent;
+}
+
+void TOrvFileBox::RaiseOpenStart()
+{
+    Send(msgOpenStart, nullptr);
+}
+
+void TOrvFileBox::RaiseOpenEnd()
+{
+    Send(msgOpenEnd, nullptr);
+}
+
+void TOrvFileBox::RaiseFolderFound(const QString& folder)
+{
+    QString copy = folder;
+    Send(msgFolderFound, &copy);
+}
+
+void TOrvFileBox::RaiseFileFound(TBaseSRFichier* rec)
+{
+    Send(msgFileFound, rec);
+}
+
+bool TOrvFileBox::RaiseTestExtension(const QString& lowerExt)
+{
+    QString copy = lowerExt;
+    return Send(msgTestExtension, &copy) != 0;
+}
+
+bool TOrvFileBox::RaiseBeforeLister(TBaseSRFichier* rec)
+{
+    return Send(msgBeforeLister, rec) != 0;
+}
+
+void TOrvFileBox::RaiseListCountChange()
+{
+    if (OnListCountChange)
+        OnListCountChange();
+}
+
+// ---- Direct operations -----------------------------------------------------------
+
+void TOrvFileBox::Exec(const QString& sql, const QStringList& params)
+{
+    TStmt stmt = PrepareStmt(m_db, sql);
+    if (!stmt || BindAll(stmt.get(), params) != SQLITE_OK)
+        return;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+    }
+}
+
+void TOrvFileBox::ClearList()
+{
+    Exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral("  SET Listed=0 WHERE   Listed=1"));
+    if (m_view)
+        m_view->ClearSelection();
+    RaiseListCountChange();
+}
+
+void TOrvFileBox::ClearSelected()
+{
+    TStmt stmt = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table + QStringLiteral("  SET Listed=0 WHERE   numero=?"));
+    if (stmt && m_view) {
+        const TintegerList& sel = m_view->Selection();
+        for (int i = 0; i < sel.Count(); ++i) {
+            sqlite3_bind_int(stmt.get(), 1, sel[i]);
+            sqlite3_step(stmt.get());
+            sqlite3_reset(stmt.get());
+        }
+    }
+    stmt.reset();
+    if (m_view)
+        m_view->ClearSelection();
+    RaiseListCountChange();
+}
+
+void TOrvFileBox::ClearBase()
+{
+    Exec(QStringLiteral("DELETE FROM ") + m_table);
+    ClearList();
+}
+
+void TOrvFileBox::RecallFolder(const QString& folder)
+{
+    if (OnOpenStart)
+        OnOpenStart();
+    Exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET Listed=1 WHERE wideupper(Folder) LIKE ?"),
+         {folder.toUpper() + u'%'});
+    if (OnOpenEnd)
+        OnOpenEnd();
+    RaiseListCountChange();
+}
+
+void TOrvFileBox::ListByCaption(const QString& text)
+{
+    ClearList();
+    if (OnOpenStart)
+        OnOpenStart();
+    Exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET Listed=1 WHERE wideupper(Caption) LIKE ?"),
+         {CaptionPattern(text)});
+    if (OnOpenEnd)
+        OnOpenEnd();
+    RaiseListCountChange();
+}
+
+int TOrvFileBox::Count()
+{
+    TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT count(*) From ") + m_table + QStringLiteral(" WHERE ")
+                                       + ListCondition());
+    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int(stmt.get(), 0);
+}
+
+std::unique_ptr<TBaseSRFichier> TOrvFileBox::RecordAt(int position)
+{
+    if (position < 0)
+        return nullptr;
+    TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ")
+                                       + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort
+                                       + QStringLiteral(" LIMIT 1 OFFSET ") + QString::number(position));
+    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+        return nullptr;
+    std::unique_ptr<TBaseSRFichier> rec = NewItem();
+    if (!rec->ReadRow(stmt.get()))
+        return nullptr;
+    return rec;
+}
+
+QStringList TOrvFileBox::CaptionsOfSelection()
+{
+    QStringList captions;
+    if (!m_view)
+        return captions;
+    TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT Caption FROM ") + m_table + QStringLiteral(" WHERE Numero = ?"));
+    if (!stmt)
+        return captions;
+    const TintegerList& sel = m_view->Selection();
+    for (int i = 0; i < sel.Count(); ++i) {
+        if (sel[i] < 0)
+            continue;
+        sqlite3_bind_int(stmt.get(), 1, sel[i]);
+        if (sqlite3_step(stmt.get()) == SQLITE_ROW)
+            captions << ColumnText(stmt.get(), 0);
+        sqlite3_reset(stmt.get());
+    }
+    return captions;
+}
+
+QStringList TOrvFileBox::CaptionsOfList()
+{
+    QStringList captions;
+    TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT Caption From ") + m_table + QStringLiteral(" WHERE ")
+                                       + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort);
+    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK)
+        return captions;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        captions << ColumnText(stmt.get(), 0);
+    return captions;
+}
+
+void TOrvFileBox::DropFiles(QStringList& files, bool& continueDrop)
+{
+    Q_UNUSED(continueDrop);
+    files.clear();
+    if (m_view && m_view->Selection().Count() > 0)
+        files = CaptionsOfSelection();
+}
+
+bool TOrvFileBox::SavePlayList(const QString& file)
+{
+    if (file.isEmpty())
+        return false;
+    QByteArray text;
+    for (const QString& caption : CaptionsOfList()) {
+        // A line break inside a name cannot be written as one line; such a file is left out.
+        if (caption.contains(u'\n') || caption.contains(u'\r'))
+            continue;
+        text += caption.toUtf8() + '\n';
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(text);
+    return out.commit();
+}
+
+void TOrvFileBox::ParentFolder(int position)
+{
+    const std::unique_ptr<TBaseSRFichier> rec = RecordAt(position);
+    if (rec && !rec->Caption.isEmpty() && ShowItem)
+        ShowItem(rec->Caption);
+}
+
+// ---- Actions -------------------------------------------------------------------
+
+void TOrvFileBox::CreateActions()
+{
+    saFileNames = new TWStringsAction(QStringLiteral("saFileNames"), this);
+    baOpenlastFiles = new TBooleanAction(QStringLiteral("baOpenlastFiles"), this);
+    waActiveFile = new TWidestringAction(QStringLiteral("waActiveFile"), this);
+    saOpenFiles = new TWStringsAction(QStringLiteral("saOpenFiles"), this);
+    waOpenFolder = new TWidestringAction(QStringLiteral("waOpenFolder"), this);
+    waRecallFolder = new TWidestringAction(QStringLiteral("waRecallFolder"), this);
+    waOpenPlayList = new TWidestringAction(QStringLiteral("waOpenPlayList"), this);
+    naOpenPreferredFolder = new TNopeAction(QStringLiteral("naOpenPreferredFolder"), this);
+    naOpenPreferredPlayList = new TNopeAction(QStringLiteral("naOpenPreferredPlayList"), this);
+    naPasteFiles = new TNopeAction(QStringLiteral("naPasteFiles"), this);
+    naOpenAll = new TNopeAction(QStringLiteral("naOpenAll"), this);
+    naVider = new TNopeAction(QStringLiteral("naVider"), this);
+    naClearSelected = new TNopeAction(QStringLiteral("naClearSelected"), this);
+    naClearBase = new TNopeAction(QStringLiteral("naClearBase"), this);
+    naAbort = new TNopeAction(QStringLiteral("naAbort"), this);
+    waSavePlayList = new TWidestringAction(QStringLiteral("waSavePlayList"), this);
+    naSavePreferredPlayList = new TNopeAction(QStringLiteral("naSavePreferredPlayList"), this);
+    iaParentFolder = new TIntegerAction(QStringLiteral("iaParentFolder"), this);
+    waPreferredFolderName = new TWidestringAction(QStringLiteral("waPreferredFolderName"), this);
+    waPreferredPlayListName = new TWidestringAction(QStringLiteral("waPreferredPlayListName"), this);
+    waSort = new TWidestringAction(QStringLiteral("waSort"), this);
+    waFiltre = new TWidestringAction(QStringLiteral("waFiltre"), this);
+    caFiltrer = new TCheckAction(QStringLiteral("caFiltrer"), this);
+}
+
+namespace {
+
+void Describe(TCustomAbstractAction* a, const char* scriptName, const QString& caption, const QString& hint,
+              const char* shortCut, int image)
+{
+    a->ScriptName = QString::fromLatin1(scriptName);
+    a->SetCaption(caption);
+    a->SetHint(hint);
+    if (shortCut)
+        a->SetShortCut(TextToShortCut(QString::fromLatin1(shortCut)));
+    a->SetImageIndex(image);
+    a->IncludePrefs = true;
+    a->ApplyWhenLoad = false;
+}
+
+// Two actions share a key; the one listed first takes it, the other shows it only.
+void LeaveKeyToFirst(TCustomAbstractAction* second)
+{
+    second->QAction::setShortcuts(QList<QKeySequence>());
+}
+
+} // namespace
+
+void TOrvFileBox::InitActions()
+{
+    Describe(saFileNames, "FileNames", QStringLiteral("FileNames"), QString(), nullptr, -1);
+    Describe(baOpenlastFiles, "OpenlastFiles", QStringLiteral("RéOuvrir"), QStringLiteral("RéOuvrir les fichiers"), nullptr, -1);
+    baOpenlastFiles->SetDefaultValue(true);
+    baOpenlastFiles->ApplyWhenLoad = true;
+    Describe(waActiveFile, "ActiveFile", QStringLiteral("Fichier actif"), QStringLiteral("Changer le fichier actif"), nullptr, -1);
+    waActiveFile->ApplyWhenLoad = true;
+    Describe(saOpenFiles, "OpenFiles", QStringLiteral("Ouvrir..."), QStringLiteral("Ouvrir des fichiers"), "CTRL+O", 10);
+    Describe(waOpenFolder, "OpenFolder", QStringLiteral("Dossier"), QStringLiteral("Ouvrir un dossier"), "CTRL+F", 17);
+    Describe(waRecallFolder, "RecallFolder", QStringLiteral("Dossier"), QStringLiteral("Rappeler un dossier"), "CTRL+F", 22);
+    LeaveKeyToFirst(waRecallFolder);
+    Describe(waOpenPlayList, "OpenPlayList", QStringLiteral("Playlist"), QStringLiteral("Ouvrir une playlist"), "CTRL+U", 12);
+    Describe(naOpenPreferredFolder, "OpenPreferredFolder", QStringLiteral("Dossier Préféré"),
+             QStringLiteral("Ouvrir le dossier préféré"), "F7", 14);
+    Describe(naOpenPreferredPlayList, "OpenPreferredPlayList", QStringLiteral("Playlist préférée"),
+             QStringLiteral("Ouvrir la playlist préférée"), "F8", 13);
+    Describe(naPasteFiles, "PasteFiles", QStringLiteral("Coller"), QStringLiteral("Coller des fichiers"), "CTRL+V", 5);
+    Describe(naOpenAll, "OpenAll", QStringLiteral("Tout"), QStringLiteral("Ouvrir tous les fichiers"), "Shift+CTRL+F7", -1);
+    Describe(naVider, "Vider", QStringLiteral("Vider"), QStringLiteral("Vider la Liste"), "Shift+CTRL+X", 15);
+    Describe(naClearSelected, "ClearSelected", QStringLiteral("Oter"),
+             QStringLiteral("Oter les fichiers sélectionnés, sans les détruire"), "CTRL+X", -1);
+    Describe(naClearBase, "ClearBase", QStringLiteral("Vider la Base"),
+             QStringLiteral("Vider toute la Base des Fichiers\r\nIl faudra les recharger depuis votre système pour "
+                            "pouvoir les utiliser"),
+             "Shift+CTRL+X", 23);
+    LeaveKeyToFirst(naClearBase);
+    Describe(naAbort, "Abort", QStringLiteral("Interrompre"), QStringLiteral("Interrompre les opérations en cours"), "Esc", 16);
+    Describe(waSavePlayList, "SavePlayList", QStringLiteral("Enregistrer sous..."),
+             QStringLiteral("Enregistrer la liste des fichiers dans un fichier texte"), "Shift+CTRL+S", 21);
+    Describe(naSavePreferredPlayList, "SavePreferredPlayList", QStringLiteral("Enregistrer"),
+             QStringLiteral("Enregistrer la playlist"), "CTRL+S", -1);
+    Describe(iaParentFolder, "ParentFolder", QStringLiteral("Dossier parent"),
+             QStringLiteral("Ouvrir le dossier parent du fichier sélectionné"), nullptr, 7);
+    iaParentFolder->SetDefaultValue(0);
+    Describe(waPreferredFolderName, "PreferredFolderName", QStringLiteral("Dossier Préféré"),
+             QStringLiteral("Changer le nom du dossier préféré"), "Shift+CTRL+F", -1);
+    Describe(waPreferredPlayListName, "PreferredPlayListName", QStringLiteral("Playlist préférée"),
+             QStringLiteral("Changer le nom de la playlist préférée"), "Shift+CTRL+L", -1);
+    Describe(waSort, "Sort", QStringLiteral("Colonnes du tri"), QStringLiteral("Changer les colonnes du tri"), nullptr, -1);
+    waSort->SetDefaultValue(QStringLiteral("ListName ASC"));
+    Describe(waFiltre, "Filtre", QStringLiteral("Filtre"), QStringLiteral("Filtre pour lister les fichiers de la base"), nullptr, -1);
+    waFiltre->ApplyWhenLoad = true;
+    caFiltrer->ScriptName = QStringLiteral("Filtrer");
+    caFiltrer->SetTrueCaption(QStringLiteral("Filtrer"));
+    caFiltrer->SetFalseCaption(QStringLiteral("Ne pas Filtrer"));
+    caFiltrer->SetTrueHint(QStringLiteral("Filtrer la liste des fichiers de la base"));
+    caFiltrer->SetFalseHint(QStringLiteral("ne pas filtrer la liste des fichiers de la base"));
+    caFiltrer->SetDefaultValue(false);
+    caFiltrer->IncludePrefs = true;
+    caFiltrer->ApplyWhenLoad = false;
+}
+
+void TOrvFileBox::FetchActions()
+{
+    saFileNames = Fetch<TWStringsAction>(QStringLiteral("saFileNames"));
+    baOpenlastFiles = Fetch<TBooleanAction>(QStringLiteral("baOpenlastFiles"));
+    waActiveFile = Fetch<TWidestringAction>(QStringLiteral("waActiveFile"));
+    saOpenFiles = Fetch<TWStringsAction>(QStringLiteral("saOpenFiles"));
+    waOpenFolder = Fetch<TWidestringAction>(QStringLiteral("waOpenFolder"));
+    waRecallFolder = Fetch<TWidestringAction>(QStringLiteral("waRecallFolder"));
+    waOpenPlayList = Fetch<TWidestringAction>(QStringLiteral("waOpenPlayList"));
+    naOpenPreferredFolder = Fetch<TNopeAction>(QStringLiteral("naOpenPreferredFolder"));
+    naOpenPreferredPlayList = Fetch<TNopeAction>(QStringLiteral("naOpenPreferredPlayList"));
+    naPasteFiles = Fetch<TNopeAction>(QStringLiteral("naPasteFiles"));
+    naOpenAll = Fetch<TNopeAction>(QStringLiteral("naOpenAll"));
+    naVider = Fetch<TNopeAction>(QStringLiteral("naVider"));
+    naClearSelected = Fetch<TNopeAction>(QStringLiteral("naClearSelected"));
+    naClearBase = Fetch<TNopeAction>(QStringLiteral("naClearBase"));
+    naAbort = Fetch<TNopeAction>(QStringLiteral("naAbort"));
+    waSavePlayList = Fetch<TWidestringAction>(QStringLiteral("waSavePlayList"));
+    naSavePreferredPlayList = Fetch<TNopeAction>(QStringLiteral("naSavePreferredPlayList"));
+    iaParentFolder = Fetch<TIntegerAction>(QStringLiteral("iaParentFolder"));
+    waPreferredFolderName = Fetch<TWidestringAction>(QStringLiteral("waPreferredFolderName"));
+    waPreferredPlayListName = Fetch<TWidestringAction>(QStringLiteral("waPreferredPlayListName"));
+    waSort = Fetch<TWidestringAction>(QStringLiteral("waSort"));
+    waFiltre = Fetch<TWidestringAction>(QStringLiteral("waFiltre"));
+    caFiltrer = Fetch<TCheckAction>(QStringLiteral("caFiltrer"));
+}
+
+void TOrvFileBox::WireActions()
+{
+    const QString allFiles = QStringLiteral("Tous fichiers (*.*)|*.*");
+    const QString textFilter = QString::fromUtf8(kTextFilter);
+    const QString chooseFolder = QString::fromUtf8(kChooseFolder);
+
+    if (saFileNames) {
+        saFileNames->HookApply = [this](const QStringList& v) {
+            if (!v.isEmpty())
+                OpenFiles(v);
+        };
+        saFileNames->HookBeforeSave = [this](QStringList& v) {
+            v = CaptionsOfList();
+            return true;
+        };
+    }
+    if (baOpenlastFiles) {
+        baOpenlastFiles->HookApply = [this](const bool& v) {
+            m_openLast = v;
+            if (v) {
+                if (saFileNames)
+                    saFileNames->Apply();
+                if (waActiveFile)
+                    waActiveFile->Apply();
+            } else {
+                if (saFileNames)
+                    saFileNames->SetValue(QStringList());
+                if (waActiveFile)
+                    waActiveFile->SetValue(QString());
+            }
+        };
+        baOpenlastFiles->HookBeforeSave = [this](bool& v) {
+            if (!v && saFileNames)
+                saFileNames->SetValue(QStringList());
+            return true;
+        };
+    }
+    if (waActiveFile) {
+        waActiveFile->HookApply = [this](const QString& v) {
+            if (!v.isEmpty() && QFileInfo(v).isFile())
+                ListFileNow(v);
+        };
+        waActiveFile->HookBeforeSave = [](QString& v) {
+            v.clear();
+            return true;
+        };
+    }
+    if (saOpenFiles) {
+        saOpenFiles->HookPrepare = [this, allFiles](QStringList& v) {
+            const QString filter = Filter.isEmpty() ? allFiles : Filter + u'|' + allFiles;
+            return Dialogs()->OpenFiles(QStringLiteral("Sélectionnez les fichiers à ouvrir"), filter, m_initialDir, v);
+        };
+        saOpenFiles->HookApply = [this](const QStringList& v) { OpenFiles(v); };
+    }
+    if (waOpenFolder) {
+        waOpenFolder->HookPrepare = [this, chooseFolder](QString& v) {
+            return Dialogs()->ChooseFolder(chooseFolder, m_initialDir, v);
+        };
+        waOpenFolder->HookApply = [this](const QString& v) { OpenFolder(v); };
+    }
+    if (waRecallFolder) {
+        waRecallFolder->HookPrepare = [this, chooseFolder](QString& v) {
+            return Dialogs()->ChooseFolder(chooseFolder, m_initialDir, v);
+        };
+        waRecallFolder->HookApply = [this](const QString& v) { RecallFolder(v); };
+    }
+    if (waOpenPlayList) {
+        waOpenPlayList->HookPrepare = [this, textFilter](QString& v) {
+            return Dialogs()->OpenFile(QStringLiteral("Sélectionnez la playlist à ouvrir"), textFilter, m_initialDir, v);
+        };
+        waOpenPlayList->HookApply = [this](const QString& v) { OpenPlayList(v); };
+    }
+    if (naOpenPreferredFolder)
+        naOpenPreferredFolder->HookApply = [this] { OpenFolder(PreferredFolder); };
+    if (naOpenPreferredPlayList)
+        naOpenPreferredPlayList->HookApply = [this] {
+            if (!PreferredPlayList.isEmpty() && QFileInfo::exists(PreferredPlayList))
+                OpenPlayList(PreferredPlayList);
+        };
+    if (naPasteFiles)
+        naPasteFiles->HookApply = [this] { PasteFiles(); };
+    if (naOpenAll)
+        naOpenAll->HookApply = [this] { OpenAll(); };
+    if (naVider)
+        naVider->HookApply = [this] { ClearList(); };
+    if (naClearSelected)
+        naClearSelected->HookApply = [this] { ClearSelected(); };
+    if (naClearBase) {
+        naClearBase->HookPrepare = [this] {
+            return Dialogs()->Confirm(QStringLiteral(
+                "Voulez-vous vraiment vider toute la Base des Fichiers ?\r\nIl faudra les recharger depuis votre "
+                "système pour pouvoir les utiliser.\r\nAucun fichier ne sera cependant effacé de votre "
+                "système.\r\nSeuls leurs enregistrements dans le base seront effacés."));
+        };
+        naClearBase->HookApply = [this] { ClearBase(); };
+    }
+    if (naAbort)
+        naAbort->HookApply = [this] { Stop(); };
+    if (waSavePlayList) {
+        waSavePlayList->HookPrepare = [this, textFilter](QString& v) {
+            return Dialogs()->SaveFile(QStringLiteral("Sauver la playlist sous..."), textFilter, m_initialDir, v);
+        };
+        waSavePlayList->HookApply = [this](const QString& v) { SavePlayList(v); };
+    }
+    if (naSavePreferredPlayList)
+        naSavePreferredPlayList->HookApply = [this] { SavePlayList(PreferredPlayList); };
+    if (iaParentFolder)
+        iaParentFolder->HookApply = [this](const int32_t& v) { ParentFolder(v); };
+    if (waPreferredFolderName) {
+        waPreferredFolderName->HookPrepare = [this, chooseFolder](QString& v) {
+            return Dialogs()->ChooseFolder(chooseFolder, m_initialDir, v);
+        };
+        waPreferredFolderName->HookApply = [this](const QString& v) { PreferredFolder = v; };
+    }
+    if (waPreferredPlayListName) {
+        waPreferredPlayListName->HookPrepare = [this, textFilter](QString& v) {
+            return Dialogs()->OpenFile(QStringLiteral("Choisir la playlist préférée"), textFilter, m_initialDir, v);
+        };
+        waPreferredPlayListName->HookApply = [this](const QString& v) { PreferredPlayList = v; };
+    }
+    if (waSort)
+        waSort->HookApply = [this](const QString& v) { SetSortText(v); };
+    if (waFiltre)
+        waFiltre->HookApply = [this](const QString& v) {
+            m_filterText = v;
+            if (Filtering())
+                BindView();
+            ListByCaption(v);
+        };
+    if (caFiltrer) {
+        caFiltrer->HookTrueApply = [this] { BindView(); };
+        caFiltrer->HookFalseApply = [this] { BindView(); };
+    }
+}

@@ -1,0 +1,334 @@
+// Jobs of the file box on the worker: folder, files, playlist, drives, paste and zip,
+// their events and counts, and what they leave in the catalogue.
+#include "test_filebox_fixture.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+#include <unistd.h>
+
+using namespace fbtest;
+
+TEST_F(FileBoxTest, FolderJobWalksSubfoldersButNoLinksAndReportsInOrder)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("v/a.mp4")));
+    writeFile(path("v/notes.txt"), "x");
+    writeFile(path("v/b.avi"), "x");
+    ASSERT_TRUE(copyClip(path("v/sub/c.lrf")));
+    ASSERT_TRUE(copyClip(path("elsewhere/linked.mp4")));
+    ASSERT_EQ(symlink(path("elsewhere").toUtf8().constData(), path("v/link").toUtf8().constData()), 0);
+    ASSERT_EQ(symlink(path("v").toUtf8().constData(), path("v/sub/loop").toUtf8().constData()), 0);
+
+    box->OpenFolder(path("v"));
+    waitIdle();
+
+    // Root first with its own entries; sub after it; links to folders are not followed.
+    EXPECT_EQ(log.first(), "start");
+    EXPECT_EQ(log.last(), "end");
+    EXPECT_EQ(log.filter("folder "), QStringList({"folder v/", "folder v/sub/"}));
+    EXPECT_EQ(fileEvents().size(), 2);
+    EXPECT_LT(log.indexOf("folder v/sub/"), log.indexOf("file c.lrf"));
+    EXPECT_EQ(box->SeenCount(), 4);  // a.mp4, notes.txt, b.avi, c.lrf
+    EXPECT_EQ(box->ListedCount(), 2);
+    EXPECT_EQ(countRows("Listed=1"), 2);
+    EXPECT_EQ(box->Count(), 2);
+    EXPECT_EQ(box->CaptionsOfList(), QStringList({path("v/a.mp4"), path("v/sub/c.lrf")}));
+
+    // The stored record is complete: what ExifTool says is there.
+    const auto rec = box->RecordAt(0);
+    ASSERT_TRUE(rec);
+    auto* video = dynamic_cast<TVideoFichier*>(rec.get());
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->Width, 64);
+    EXPECT_EQ(video->Height, 48);
+    EXPECT_EQ(video->Tome, QStringLiteral("Année 2021"));
+    EXPECT_FALSE(box->RecordAt(2));
+    EXPECT_FALSE(box->RecordAt(-1));
+}
+
+TEST_F(FileBoxTest, ThreeFilesOneVideoCountsThreeAndListsOne)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("three/a.mp4")));
+    writeFile(path("three/b.jpg"), "x");
+    writeFile(path("three/c"), "x");
+    box->OpenFolder(path("three"));
+    waitIdle();
+    EXPECT_EQ(fileEvents(), QStringList({"file a.mp4"}));
+    EXPECT_EQ(box->SeenCount(), 3);
+}
+
+TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    for (const char* n : {"a.mp4", "b.mp4", "c.mp4"})
+        ASSERT_TRUE(copyClip(path(QStringLiteral("w/") + n)));
+    const QString calls = path("calls.log");
+    SetExifToolPath(countingExiftool(calls));
+
+    box->OpenFolder(path("w"));
+    waitIdle();
+    EXPECT_EQ(countRows("Listed=1"), 3);
+    EXPECT_EQ(lineCount(calls), 1) << "one ExifTool for the whole job";
+
+    TStmt s = PrepareStmt(conn.get(), "SELECT DateModify, DateCatalogue, Exif FROM VideoFichiers WHERE ListName='a.mp4'");
+    ASSERT_EQ(sqlite3_step(s.get()), SQLITE_ROW);
+    const double firstWrite = sqlite3_column_double(s.get(), 0);
+    const double catalogued = sqlite3_column_double(s.get(), 1);
+    const QString exif = ColumnText(s.get(), 2);
+    s.reset();
+    EXPECT_TRUE(exif.contains("Image Width"));
+
+    box->ClearList();
+    EXPECT_EQ(box->Count(), 0);
+    QThread::msleep(20);
+    box->OpenFolder(path("w"));
+    waitIdle();
+    EXPECT_EQ(lineCount(calls), 1) << "nothing changed: no ExifTool at all";
+    EXPECT_EQ(countRows(), 3);
+    EXPECT_EQ(countRows("Listed=1"), 3);
+    s = PrepareStmt(conn.get(), "SELECT DateModify, DateCatalogue, Exif FROM VideoFichiers WHERE ListName='a.mp4'");
+    ASSERT_EQ(sqlite3_step(s.get()), SQLITE_ROW);
+    EXPECT_GT(sqlite3_column_double(s.get(), 0), firstWrite);
+    EXPECT_EQ(sqlite3_column_double(s.get(), 1), catalogued);
+    EXPECT_EQ(ColumnText(s.get(), 2), exif);
+    s.reset();
+
+    // A file written after its record: read again.
+    QFile f(path("w/b.mp4"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    f.close();
+    box->OpenFolder(path("w"));
+    waitIdle();
+    EXPECT_EQ(lineCount(calls), 2);
+    EXPECT_EQ(countRows(), 3);
+}
+
+TEST_F(FileBoxTest, PlayListLinesFilesPatternsCommentsAndGarbage)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    for (const char* n : {"p/one.mp4", "p/two.mp4", "p/three.mp4", "q/rel.mp4", "q/[x] odd.mp4"})
+        ASSERT_TRUE(copyClip(path(n)));
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(static_cast<char>((i * 7919) % 256));
+    const QByteArray text = "# a comment " + path("p/one.mp4").toUtf8() + "\n\n   \t\n" + path("p/t*.mp4").toUtf8()
+                            + "  \r\n" + garbage + "\nrel.mp4\n" + path("q/[x] odd.mp4").toUtf8() + "\n"
+                            + path("missing/none.mp4").toUtf8() + "\n";
+    writeFile(path("q/list.txt"), text);
+
+    box->OpenPlayList(path("q/list.txt"));
+    waitIdle();
+    QStringList listed = box->CaptionsOfList();
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({path("p/three.mp4"), path("p/two.mp4"), path("q/[x] odd.mp4"), path("q/rel.mp4")}));
+    EXPECT_EQ(log.filter("folder ").size(), 0) << "playlist entries are not recursive";
+    EXPECT_EQ(log.last(), "end");
+
+    // UTF-16 with its byte-order mark.
+    box->ClearList();
+    const QString line = path("p/one.mp4") + "\r\n";
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    writeFile(path("q/utf16.txt"), utf16);
+    box->OpenPlayList(path("q/utf16.txt"));
+    waitIdle();
+    EXPECT_EQ(box->CaptionsOfList(), QStringList({path("p/one.mp4")}));
+
+    // A playlist that cannot be read ends the job normally.
+    log.clear();
+    box->OpenPlayList(path("q/absent.txt"));
+    waitIdle();
+    EXPECT_EQ(log, QStringList({"start", "end"}));
+}
+
+TEST_F(FileBoxTest, FilesJobSkipsMissingPathsAndFoldersAndUnreadableFolders)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("f/a.mp4")));
+    ASSERT_TRUE(copyClip(path("f/sub/b.mp4")));
+    box->OpenFiles({path("f/gone.mp4"), path("f/sub"), path("f/a.mp4")});
+    waitIdle();
+    EXPECT_EQ(box->CaptionsOfList(), QStringList({path("f/a.mp4")}));
+    EXPECT_EQ(box->SeenCount(), 1);
+
+    // A folder without permission is passed by; the rest of the walk goes on.
+    ASSERT_TRUE(copyClip(path("locked/in/c.mp4")));
+    ASSERT_TRUE(copyClip(path("locked/d.mp4")));
+    QFile::setPermissions(path("locked/in"), QFileDevice::Permissions());
+    box->OpenFolder(path("locked"));
+    waitIdle();
+    QFile::setPermissions(path("locked/in"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(box->CaptionsOfList().contains(path("locked/d.mp4")));
+    if (geteuid() != 0) {
+        EXPECT_FALSE(box->CaptionsOfList().contains(path("locked/in/c.mp4")));
+    }
+    EXPECT_EQ(log.last(), "end");
+}
+
+TEST_F(FileBoxTest, SystemTreesAreNeverScanned)
+{
+    box->OnOpenTestExtension = nullptr;  // everything would be accepted
+    box->OpenFolder(QStringLiteral("/proc"));
+    waitIdle();
+    EXPECT_EQ(box->SeenCount(), 0);
+    box->OpenFiles({QStringLiteral("/sys/kernel"), QStringLiteral("/dev/null")});
+    waitIdle();
+    EXPECT_EQ(box->SeenCount(), 0);
+    EXPECT_EQ(countRows(), 0);
+}
+
+TEST_F(FileBoxTest, AllDrivesScansEachDriveWithoutCrossingIntoOthers)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("d1/x/a.mp4")));
+    ASSERT_TRUE(copyClip(path("d2/b.mp4")));
+    box->Drives = [this] { return QStringList{path("d1"), path("d2/")}; };
+    box->naOpenAll->Execute();
+    waitIdle();
+    QStringList listed = box->CaptionsOfList();
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({path("d1/x/a.mp4"), path("d2/b.mp4")}));
+    EXPECT_EQ(log.filter("folder "), QStringList({"folder d1/", "folder d1/x/", "folder d2/"}));
+}
+
+TEST_F(FileBoxTest, PasteTakesFileUrlsAndIgnoresText)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("c/a.mp4")));
+    ASSERT_TRUE(copyClip(path("c/in/b.mp4")));
+    QClipboard* clip = QGuiApplication::clipboard();
+    clip->setText(path("c/a.mp4"));
+    box->naPasteFiles->Execute();
+    waitIdle();
+    EXPECT_EQ(log, QStringList({"start", "end"}));
+    EXPECT_EQ(box->Count(), 0);
+
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(path("c/in")), QUrl::fromLocalFile(path("c/a.mp4")), QUrl("https://example.org/x.mp4")});
+    clip->setMimeData(data);
+    box->naPasteFiles->Execute();
+    waitIdle();
+    QStringList listed = box->CaptionsOfList();
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({path("c/a.mp4"), path("c/in/b.mp4")}));
+}
+
+TEST_F(FileBoxTest, ArchivesAreExtractedOnlyInsideTheUnzipFolderAndOnce)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    writeFile(path("z/pack.zip"), "PK");
+    QStringList extractions;
+    box->ZipExtractor = [&](const QString& archive, const QString& folder) {
+        extractions << QFileInfo(archive).fileName() + " -> " + QDir(tmp.path()).relativeFilePath(folder);
+        copyClip(folder + "/inner.mp4");
+        // An archive that ends up inside the folder it was extracted to.
+        writeFile(folder + "/again.zip", "PK");
+        return true;
+    };
+    box->IncludeZip = true;
+
+    box->OpenFolder(path("z"));  // no unzip folder: nothing is extracted anywhere
+    waitIdle();
+    EXPECT_TRUE(extractions.isEmpty());
+    EXPECT_EQ(box->Count(), 0);
+
+    box->UnzipFolder = path("unz");
+    box->OpenFolder(path("z"));
+    waitIdle();
+    EXPECT_EQ(extractions, QStringList({"pack.zip -> unz", "again.zip -> unz"}));
+    EXPECT_EQ(box->CaptionsOfList(), QStringList({path("unz/inner.mp4")}));
+    EXPECT_EQ(countRows("Extension='.zip'"), 0);
+}
+
+TEST_F(FileBoxTest, AbortStopsTheJobSoonAndTheNextJobRunsNormally)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(copyClip(path(QStringLiteral("many/clip%1.mp4").arg(i, 2, 10, QChar('0')))));
+    box->OpenFolder(path("many"));
+    QElapsedTimer t;
+    t.start();
+    while (box->ListedCount() < 2 && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    box->naAbort->Execute();
+    EXPECT_FALSE(box->Busy());
+    EXPECT_EQ(log.last(), "end");
+    const int listed = box->ListedCount();
+    EXPECT_LT(listed, 40);
+    EXPECT_EQ(countRows(), listed) << "every record written is complete and counted";
+
+    // Each stored record is whole: aborting never stores a half-read file.
+    EXPECT_EQ(countRows("Exif=''"), 0);
+
+    box->OpenFolder(path("many"));
+    waitIdle();
+    EXPECT_EQ(box->ListedCount(), 40);
+    EXPECT_EQ(countRows(), 40);
+}
+
+TEST_F(FileBoxTest, JobsAskedFromHandlersQueueBehindTheRunningOne)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("r1/a.mp4")));
+    ASSERT_TRUE(copyClip(path("r2/b.mp4")));
+    bool chained = false;
+    box->OnOpenFileFound = [&](TBaseSRFichier* r) {
+        log << "file " + r->ListName;
+        if (!chained) {
+            chained = true;
+            box->OpenFolder(path("r2"));  // would deadlock if it waited here
+        }
+    };
+    box->OpenFolder(path("r1"));
+    waitIdle();
+    EXPECT_EQ(log, QStringList({"start", "folder r1/", "file a.mp4", "end", "start", "folder r2/", "file b.mp4", "end"}));
+
+    // Several jobs in a row from the main thread: each starts after the previous end.
+    log.clear();
+    for (int i = 0; i < 5; ++i)
+        box->OpenFiles({path("r1/a.mp4")});
+    waitIdle();
+    const QString joined = log.join(',');
+    EXPECT_FALSE(joined.contains("start,start"));
+    EXPECT_FALSE(joined.contains("end,end"));
+    EXPECT_EQ(log.last(), "end");
+}
+
+TEST_F(FileBoxTest, ActiveFileIsListedAtOnceOnTheCallingThread)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("act/a.mp4")));
+    int changes = 0;
+    box->OnListCountChange = [&] { ++changes; };
+    box->waActiveFile->SetValue(path("act/a.mp4"));
+    EXPECT_EQ(box->Count(), 1);
+    EXPECT_EQ(changes, 1);
+    box->waActiveFile->SetValue(path("act/none.mp4"));
+    EXPECT_EQ(box->Count(), 1);
+
+    // Saved as empty; baOpenlastFiles False empties both values.
+    QString v = box->waActiveFile->Value();
+    ASSERT_TRUE(box->waActiveFile->HookBeforeSave(v));
+    EXPECT_TRUE(v.isEmpty());
+    box->baOpenlastFiles->SetValue(true);
+    box->baOpenlastFiles->SetValue(false);
+    EXPECT_TRUE(box->saFileNames->Value().isEmpty());
+    EXPECT_TRUE(box->waActiveFile->Value().isEmpty());
+}
