@@ -3,6 +3,7 @@
 #include "controls/uGaugeVolume.h"
 #include "controls/uTextGauges.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -267,4 +268,56 @@ TEST(GaugeVolume, NeedleIsDrawnOverTheDial)
     img = g.Render();
     EXPECT_EQ(img.pixel(24, 10), rgb(clWhite));
     EXPECT_EQ(img.pixel(7, 6), needle);
+}
+
+TEST(TextGauge, PieGrowsClockwiseFromTwelve)
+{
+    TTextGauge g;
+    g.resize(41, 41);
+    g.SetGaugeKind(gkPie);
+    g.SetShowText(false);
+    g.SetProgress(25);
+    const QImage img = g.Render();
+    EXPECT_EQ(img.pixel(28, 12), rgb(clMoneyGreen));  // upper right quarter
+    EXPECT_EQ(img.pixel(12, 12), rgb(clWhite));       // upper left
+    EXPECT_EQ(img.pixel(28, 28), rgb(clWhite));       // lower right
+    EXPECT_EQ(img.pixel(2, 2), rgb(clBtnFace));       // corner, outside the ellipse
+}
+
+namespace {
+
+struct CountingGauge : TTextGauge {
+    int paints = 0;
+    void paintEvent(QPaintEvent* e) override
+    {
+        ++paints;
+        TTextGauge::paintEvent(e);
+    }
+};
+
+int paintsAfter(CountingGauge& g, int progress)
+{
+    QCoreApplication::processEvents();
+    const int before = g.paints;
+    g.SetProgress(progress);
+    QCoreApplication::processEvents();
+    return g.paints - before;
+}
+
+} // namespace
+
+TEST(TextGauge, RepaintsWhenWhatItShowsChanges)
+{
+    CountingGauge g;
+    g.SetMaxValue(10000);
+    g.SetTextKind(tkPercentDone);
+    g.show();
+    EXPECT_EQ(paintsAfter(g, 5000), 1);
+    EXPECT_EQ(paintsAfter(g, 5001), 0);  // still 50 %: nothing new to show
+    EXPECT_EQ(paintsAfter(g, 5001), 0);
+    // A value text changes with every step even when the percentage does not.
+    g.SetTextKind(tkValueDone);
+    EXPECT_EQ(paintsAfter(g, 5002), 1);
+    g.SetShowText(false);
+    EXPECT_EQ(paintsAfter(g, 5003), 0);
 }
