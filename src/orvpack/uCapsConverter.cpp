@@ -178,15 +178,13 @@ TMediaType RawVideo(const GstStructure* s, const VideoFields& f)
     uint32_t fourcc = vf != GST_VIDEO_FORMAT_UNKNOWN ? gst_video_format_to_fourcc(vf) : 0;
     if (fourcc == 0)
         fourcc = fmt ? FourCCOf(fmt) : FourCCOf("    ");
+    // Bits per pixel from the size GStreamer gives a 16x16 frame of the format.
     int bits = 0;
-    if (vf != GST_VIDEO_FORMAT_UNKNOWN) {
-        const GstVideoFormatInfo* info = gst_video_format_get_info(vf);
-        // Average bits per pixel over the planes, with the chroma subsampling.
-        for (guint c = 0; info && c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(info); ++c) {
-            const int sub = GST_VIDEO_FORMAT_INFO_W_SUB(info, c) + GST_VIDEO_FORMAT_INFO_H_SUB(info, c);
-            bits += (GST_VIDEO_FORMAT_INFO_DEPTH(info, c) > 8 ? 16 : 8) >> sub;
-        }
-    }
+    GstVideoInfo probe;
+    gst_video_info_init(&probe);
+    if (vf != GST_VIDEO_FORMAT_UNKNOWN && vf != GST_VIDEO_FORMAT_ENCODED &&
+        gst_video_info_set_format(&probe, vf, 16, 16))
+        bits = int(GST_VIDEO_INFO_SIZE(&probe) * 8 / 256);
     const int64_t image = int64_t(f.width) * f.height * bits / 8;
     return VideoType(fourcc, VideoInfo(f, fourcc, bits, image), mt::FORMAT_VideoInfo);
 }
