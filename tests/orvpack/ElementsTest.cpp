@@ -238,3 +238,53 @@ TEST(FramesNotifierElement, PassesEverySampleUnchanged)
     gst_buffer_unmap(in, &a);
     gst_buffer_unref(in);
 }
+
+TEST(VideoNotifierElement, SequenceHeaderInSamplesAndDurationChanges)
+{
+    AppSrcHarness h("orvvideonotifier name=vn");
+    MessageSink formats, durations;
+    ASSERT_NE(Observe(h, formats, durations), nullptr);
+    // A demuxer that gives no size: the sequence header at the start of a sample does.
+    const char* bare = "video/mpeg, mpegversion=2, systemstream=false, framerate=25/1";
+    h.Push(bare, QByteArray("\x00\x00\x01\xB3\x2D\x02\x40\x33\x00\x00", 10));
+    h.Push(bare, QByteArray("\x00\x00\x01\x00\x00\x00\x00\x00", 8));  // a picture: no header
+    h.Push("video/mpeg, mpegversion=2, systemstream=false, framerate=50/1", QByteArray(8, '\0'));
+    ASSERT_EQ(h.Run(), "");
+    const auto d = Descriptions(formats);
+    ASSERT_GE(d.size(), 2u);
+    EXPECT_EQ(d.front().SizeText, "0x0");
+    bool sawHeader = false;
+    for (const TVideoData& v : d)
+        sawHeader |= v.FormatText == "MPEG2 (16x9)" && v.SizeText == "720x405";
+    EXPECT_TRUE(sawHeader);
+    const auto dur = durations.Of(WM_ORV_FRAMEDURATION);
+    ASSERT_EQ(dur.size(), 2u);
+    EXPECT_EQ(dur[0].WParam, 400000);
+    EXPECT_EQ(dur[1].WParam, 200000);
+}
+
+TEST(AudioNotifierElement, MidStreamCapsChangeIsReportedAgain)
+{
+    AppSrcHarness h("orvaudionotifier name=an");
+    MessageSink sink;
+    TAudioNotifier* an = TAudioNotifier::From(h.Element("an"));
+    ASSERT_NE(an, nullptr);
+    an->SetReportTarget(sink.Handle());
+    an->SetReporting(true);
+    h.Push("audio/mpeg, mpegversion=1, layer=3, rate=44100, channels=2", QByteArray(100, 'a'));
+    h.Push("audio/mpeg, mpegversion=1, layer=3, rate=48000, channels=1", QByteArray(100, 'b'));
+    // Another codec is refused: the stored subtype no longer matches.
+    h.Push("audio/x-ac3, rate=48000, channels=6", QByteArray(100, 'c'));
+    EXPECT_NE(h.Run(), "");
+    std::vector<TAudioData> reports;
+    for (const TMessage& m : sink.Of(WM_ORV_AUDIOFORMAT)) {
+        TAudioData a;
+        ASSERT_TRUE(UnpackAudioData(m.Data, a));
+        reports.push_back(a);
+    }
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports.front().SampleRate, 44100);
+    EXPECT_EQ(reports.back().SampleRate, 48000);
+    EXPECT_EQ(reports.back().Description, "MP3 48000 Hz mono");
+    EXPECT_EQ(h.Out().size(), 2u);
+}
