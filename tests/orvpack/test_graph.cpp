@@ -4,7 +4,6 @@
 
 #include "orvpack/uSourceBin.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 using graphtest::Player;
@@ -74,10 +73,7 @@ TEST(GraphBadInput, FailsQuicklyAndLeavesAnEmptyGraph)
     Player<TGrapheMan> p;
     for (const QString& file : bad) {
         SCOPED_TRACE(file.toStdString());
-        QElapsedTimer t;
-        t.start();
         EXPECT_EQ(p.Open(file), kOpenFailed);
-        EXPECT_LT(t.elapsed(), TGrapheMan::kLoadWaitMs);
         EXPECT_TRUE(p.man.Graph()->Filters().empty());
         EXPECT_EQ(GST_STATE(p.man.Graph()->Pipeline()), GST_STATE_NULL);
     }

@@ -1,0 +1,104 @@
+// cinelune-cli probe on clips made with ffmpeg, and on files it must refuse.
+#include "CliRun.h"
+#include "common/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString MakeClip(const QString& name, const QStringList& ffmpegArgs)
+{
+    const QString dir = testutil::fixtureDir() + "/cli";
+    QDir().mkpath(dir);
+    const QString path = dir + "/" + name;
+    if (QFileInfo(path).size() > 0)
+        return path;
+    if (!testutil::haveProgram("ffmpeg"))
+        return {};
+    QProcess p;
+    p.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + ffmpegArgs + QStringList{path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
+}
+
+QStringList Lines(const QString& out)
+{
+    return out.split('\n', Qt::SkipEmptyParts);
+}
+
+struct ProbeCase {
+    const char* label;
+    const char* file;
+    QStringList ffmpeg;
+    QStringList expected;  // every line, in order
+};
+
+} // namespace
+
+TEST(CliProbe, PrintsResultFormatsAndDuration)
+{
+    const QString lavfiV = "testsrc=size=320x240:rate=25";
+    const QString lavfiA = "sine=frequency=440:sample_rate=48000";
+    const ProbeCase cases[] = {
+        {"video and audio", "probe_av.mp4",
+         {"-f", "lavfi", "-i", lavfiV, "-f", "lavfi", "-i", lavfiA, "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+          "-c:a", "aac", "-shortest"},
+         {"result: 1", "video: ", "audio: ", "duration: 0:00:02:"}},
+        {"video only", "probe_v.mp4",
+         {"-f", "lavfi", "-i", lavfiV, "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p"},
+         {"result: 2", "video: ", "duration: 0:00:02:00"}},
+        {"audio only", "probe_a.mp4", {"-f", "lavfi", "-i", lavfiA, "-t", "1", "-c:a", "aac"},
+         {"result: 3", "audio: ", "duration: 0:00:01:"}},
+        {"dv", "probe.dv",
+         {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-c:v", "dvvideo", "-pix_fmt", "yuv420p",
+          "-f", "dv"},
+         {"result: 2", "video: ", "duration: 0:00:01:00", "dv: "}},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString clip = MakeClip(c.file, c.ffmpeg);
+        if (clip.isEmpty())
+            GTEST_SKIP() << "ffmpeg unavailable";
+        const CliResult r = runCli({"probe", clip});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), c.expected.size()) << r.out.toStdString();
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(c.expected[i])) << lines[i].toStdString();
+    }
+    // The video text is the file label's: format text, " - ", size.
+    const CliResult r = runCli({"probe", MakeClip("probe_v.mp4", {})});
+    EXPECT_TRUE(r.out.contains(QRegularExpression("video: \\S.* - 320x240\\n"))) << r.out.toStdString();
+}
+
+TEST(CliProbe, BadFilesGiveResultFourQuickly)
+{
+    const QString dir = testutil::fixtureDir() + "/cli";
+    QDir().mkpath(dir);
+    const QString text = dir + "/probe_text.mp4";
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a video\n");
+    f.close();
+    for (const QString& file : {text, dir + "/no_such_file.mp4", dir}) {
+        SCOPED_TRACE(file.toStdString());
+        const CliResult r = runCli({"probe", file}, 20000);  // a hang shows as code -1
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.startsWith("result: 4")) << r.out.toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+TEST(CliProbe, UsageErrors)
+{
+    EXPECT_EQ(runCli({"probe"}).code, 2);
+    EXPECT_EQ(runCli({"probe", "a.mp4", "b.mp4"}).code, 2);
+}
