@@ -1068,8 +1068,17 @@ ExprP Parser::binary(Tok op, ExprP l, ExprP r, const Token& at)
     case Tok::Le: e = ExprP(new NODE<CmpOp::Le>(tBool, ln, std::move(l), std::move(r))); break; \
     default: e = ExprP(new NODE<CmpOp::Ge>(tBool, ln, std::move(l), std::move(r))); break;      \
     }
+#define PAS_CMPI                                                                             \
+    switch (op) {                                                                            \
+    case Tok::Eq: e = makeCmpInt<CmpOp::Eq>(tBool, ln, std::move(l), std::move(r)); break;   \
+    case Tok::Ne: e = makeCmpInt<CmpOp::Ne>(tBool, ln, std::move(l), std::move(r)); break;   \
+    case Tok::Lt: e = makeCmpInt<CmpOp::Lt>(tBool, ln, std::move(l), std::move(r)); break;   \
+    case Tok::Gt: e = makeCmpInt<CmpOp::Gt>(tBool, ln, std::move(l), std::move(r)); break;   \
+    case Tok::Le: e = makeCmpInt<CmpOp::Le>(tBool, ln, std::move(l), std::move(r)); break;   \
+    default: e = makeCmpInt<CmpOp::Ge>(tBool, ln, std::move(l), std::move(r)); break;        \
+    }
         if (ords) {
-            PAS_CMP(CmpIntExpr)
+            PAS_CMPI
         } else if (nums) {
             PAS_CMP(CmpFloatExpr)
         } else if (strs) {
@@ -1081,11 +1090,12 @@ ExprP Parser::binary(Tok op, ExprP l, ExprP r, const Token& at)
             return mismatch();
         }
 #undef PAS_CMP
+#undef PAS_CMPI
         break;
     }
     case Tok::Plus:
         if (ints)
-            e = ExprP(new IntBinExpr<IntOp::Add>(tInt64, ln, std::move(l), std::move(r)));
+            e = makeIntBin<IntOp::Add>(tInt64, ln, std::move(l), std::move(r));
         else if (nums)
             e = ExprP(new FloatBinExpr<FloatOp::Add>(tFloat, ln, std::move(l), std::move(r)));
         else if (strs) {
@@ -1106,7 +1116,7 @@ ExprP Parser::binary(Tok op, ExprP l, ExprP r, const Token& at)
         break;
     case Tok::Minus:
         if (ints)
-            e = ExprP(new IntBinExpr<IntOp::Sub>(tInt64, ln, std::move(l), std::move(r)));
+            e = makeIntBin<IntOp::Sub>(tInt64, ln, std::move(l), std::move(r));
         else if (nums)
             e = ExprP(new FloatBinExpr<FloatOp::Sub>(tFloat, ln, std::move(l), std::move(r)));
         else if (sets)
@@ -1116,7 +1126,7 @@ ExprP Parser::binary(Tok op, ExprP l, ExprP r, const Token& at)
         break;
     case Tok::Star:
         if (ints)
-            e = ExprP(new IntBinExpr<IntOp::Mul>(tInt64, ln, std::move(l), std::move(r)));
+            e = makeIntBin<IntOp::Mul>(tInt64, ln, std::move(l), std::move(r));
         else if (nums)
             e = ExprP(new FloatBinExpr<FloatOp::Mul>(tFloat, ln, std::move(l), std::move(r)));
         else if (sets)
@@ -1132,24 +1142,24 @@ ExprP Parser::binary(Tok op, ExprP l, ExprP r, const Token& at)
     case Tok::Div: case Tok::Mod: case Tok::Shl: case Tok::Shr:
         if (!ints)
             return mismatch();
-        if (op == Tok::Div) e = ExprP(new IntBinExpr<IntOp::Div>(tInt64, ln, std::move(l), std::move(r)));
-        else if (op == Tok::Mod) e = ExprP(new IntBinExpr<IntOp::Mod>(tInt64, ln, std::move(l), std::move(r)));
-        else if (op == Tok::Shl) e = ExprP(new IntBinExpr<IntOp::Shl>(tInt64, ln, std::move(l), std::move(r)));
-        else e = ExprP(new IntBinExpr<IntOp::Shr>(tInt64, ln, std::move(l), std::move(r)));
+        if (op == Tok::Div) e = makeIntBin<IntOp::Div>(tInt64, ln, std::move(l), std::move(r));
+        else if (op == Tok::Mod) e = makeIntBin<IntOp::Mod>(tInt64, ln, std::move(l), std::move(r));
+        else if (op == Tok::Shl) e = makeIntBin<IntOp::Shl>(tInt64, ln, std::move(l), std::move(r));
+        else e = makeIntBin<IntOp::Shr>(tInt64, ln, std::move(l), std::move(r));
         break;
     case Tok::And:
         if (bools) e = ExprP(new AndThenExpr(tBool, ln, std::move(l), std::move(r)));
-        else if (ints) e = ExprP(new IntBinExpr<IntOp::And>(tInt64, ln, std::move(l), std::move(r)));
+        else if (ints) e = makeIntBin<IntOp::And>(tInt64, ln, std::move(l), std::move(r));
         else return mismatch();
         break;
     case Tok::Or:
         if (bools) e = ExprP(new OrElseExpr(tBool, ln, std::move(l), std::move(r)));
-        else if (ints) e = ExprP(new IntBinExpr<IntOp::Or>(tInt64, ln, std::move(l), std::move(r)));
+        else if (ints) e = makeIntBin<IntOp::Or>(tInt64, ln, std::move(l), std::move(r));
         else return mismatch();
         break;
     case Tok::Xor:
-        if (bools) e = ExprP(new IntBinExpr<IntOp::Xor>(tBool, ln, std::move(l), std::move(r)));
-        else if (ints) e = ExprP(new IntBinExpr<IntOp::Xor>(tInt64, ln, std::move(l), std::move(r)));
+        if (bools) e = makeIntBin<IntOp::Xor>(tBool, ln, std::move(l), std::move(r));
+        else if (ints) e = makeIntBin<IntOp::Xor>(tInt64, ln, std::move(l), std::move(r));
         else return mismatch();
         break;
     default:
@@ -1293,8 +1303,8 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
             r = ExprP(new OrdCastExpr(tChar, at.line, std::move(a[0])));
         else {
             Type* t = a[0]->type;
-            r = ExprP(new IntBinExpr<IntOp::Add>(t, at.line, std::move(a[0]),
-                                                 constInt(tInt64, id == Intrinsic::Succ ? 1 : -1, at.line)));
+            r = makeIntBin<IntOp::Add>(t, at.line, std::move(a[0]),
+                                                 constInt(tInt64, id == Intrinsic::Succ ? 1 : -1, at.line));
         }
         r->depth = d + 1;
         return c ? fold(std::move(r)) : std::move(r);

@@ -2,6 +2,23 @@
 
 namespace pas {
 
+Opd operandKind(const ExprP& e, Operand& o)
+{
+    if (auto* c = dynamic_cast<ConstExpr*>(e.get()); c && e->type->isOrdinal()) {
+        o.c = c->v.i;
+        return Opd::Const;
+    }
+    if (auto* g = dynamic_cast<VarExpr<Store::Global, false>*>(e.get()); g && e->type->isOrdinal()) {
+        o.slot = g->slot;
+        return Opd::Global;
+    }
+    if (auto* l = dynamic_cast<VarExpr<Store::Local, false>*>(e.get()); l && e->type->isOrdinal()) {
+        o.slot = l->slot;
+        return Opd::Local;
+    }
+    return Opd::Node;
+}
+
 void internalError(int line)
 {
     throw ScriptError{QStringLiteral("Internal error"), line};

@@ -178,31 +178,112 @@ inline qint64 wrapMul(qint64 a, qint64 b) { return qint64(quint64(a) * quint64(b
 
 enum class IntOp { Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr };
 
+// Where an integer operand comes from: any node, a constant, or a plain variable read
+// straight from its slot (saves a virtual call in the hot loops).
+enum class Opd { Node, Const, Global, Local };
+
+struct Operand {
+    ExprP e;
+    qint64 c = 0;
+    int slot = 0;
+};
+
+template <Opd K>
+inline qint64 fetch(Context& ctx, const Operand& o)
+{
+    if constexpr (K == Opd::Const) return o.c;
+    if constexpr (K == Opd::Global) return ctx.globals[o.slot].i;
+    if constexpr (K == Opd::Local) return ctx.fp[o.slot].i;
+    if constexpr (K == Opd::Node) return o.e->evalInt(ctx);
+}
+
 template <IntOp Op>
+inline qint64 intOp(qint64 a, qint64 b, int line)
+{
+    if constexpr (Op == IntOp::Add) return wrapAdd(a, b);
+    if constexpr (Op == IntOp::Sub) return wrapSub(a, b);
+    if constexpr (Op == IntOp::Mul) return wrapMul(a, b);
+    if constexpr (Op == IntOp::Div || Op == IntOp::Mod) {
+        if (b == 0)
+            throw ScriptError{QStringLiteral("Division by zero"), line};
+        if (b == -1) // INT64_MIN div -1 traps on the processor
+            return Op == IntOp::Div ? wrapSub(0, a) : 0;
+        return Op == IntOp::Div ? a / b : a % b;
+    }
+    if constexpr (Op == IntOp::And) return a & b;
+    if constexpr (Op == IntOp::Or) return a | b;
+    if constexpr (Op == IntOp::Xor) return a ^ b;
+    if constexpr (Op == IntOp::Shl) return qint64(quint64(a) << (b & 63));
+    if constexpr (Op == IntOp::Shr) return qint64(quint64(a) >> (b & 63));
+}
+
+template <IntOp Op, Opd L = Opd::Node, Opd R = Opd::Node>
 struct IntBinExpr : Expr {
-    ExprP l, r;
-    IntBinExpr(Type* t, int ln, ExprP a, ExprP b) : Expr(t, ln), l(std::move(a)), r(std::move(b)) {}
+    Operand l, r;
+    IntBinExpr(Type* t, int ln, Operand a, Operand b) : Expr(t, ln), l(std::move(a)), r(std::move(b)) {}
     qint64 evalInt(Context& ctx) override
     {
-        const qint64 a = l->evalInt(ctx);
-        const qint64 b = r->evalInt(ctx);
-        if constexpr (Op == IntOp::Add) return wrapAdd(a, b);
-        if constexpr (Op == IntOp::Sub) return wrapSub(a, b);
-        if constexpr (Op == IntOp::Mul) return wrapMul(a, b);
-        if constexpr (Op == IntOp::Div || Op == IntOp::Mod) {
-            if (b == 0)
-                throw ScriptError{QStringLiteral("Division by zero"), line};
-            if (b == -1) // INT64_MIN div -1 traps on the processor
-                return Op == IntOp::Div ? wrapSub(0, a) : 0;
-            return Op == IntOp::Div ? a / b : a % b;
-        }
-        if constexpr (Op == IntOp::And) return a & b;
-        if constexpr (Op == IntOp::Or) return a | b;
-        if constexpr (Op == IntOp::Xor) return a ^ b;
-        if constexpr (Op == IntOp::Shl) return qint64(quint64(a) << (b & 63));
-        if constexpr (Op == IntOp::Shr) return qint64(quint64(a) >> (b & 63));
+        const qint64 a = fetch<L>(ctx, l);
+        return intOp<Op>(a, fetch<R>(ctx, r), line);
     }
 };
+
+enum class CmpOp { Eq, Ne, Lt, Gt, Le, Ge };
+
+template <CmpOp Op, class T>
+inline bool compare(const T& a, const T& b)
+{
+    if constexpr (Op == CmpOp::Eq) return a == b;
+    if constexpr (Op == CmpOp::Ne) return a != b;
+    if constexpr (Op == CmpOp::Lt) return a < b;
+    if constexpr (Op == CmpOp::Gt) return a > b;
+    if constexpr (Op == CmpOp::Le) return a <= b;
+    if constexpr (Op == CmpOp::Ge) return a >= b;
+}
+
+template <CmpOp Op, Opd L = Opd::Node, Opd R = Opd::Node>
+struct CmpIntExpr : Expr {
+    Operand l, r;
+    CmpIntExpr(Type* t, int ln, Operand a, Operand b) : Expr(t, ln), l(std::move(a)), r(std::move(b)) {}
+    qint64 evalInt(Context& ctx) override
+    {
+        const qint64 a = fetch<L>(ctx, l);
+        return compare<Op>(a, fetch<R>(ctx, r));
+    }
+};
+
+Opd operandKind(const ExprP& e, Operand& o);
+
+// Builds the integer operator node best suited to its operands.
+template <template <auto, Opd, Opd> class Node, auto Op>
+ExprP makeIntNode(Type* t, int line, ExprP a, ExprP b)
+{
+    Operand l, r;
+    l.e = std::move(a);
+    r.e = std::move(b);
+    const Opd lk = operandKind(l.e, l), rk = operandKind(r.e, r);
+    auto mk = [&]<Opd L, Opd R>() -> ExprP { return ExprP(new Node<Op, L, R>(t, line, std::move(l), std::move(r))); };
+    if (lk == Opd::Global && rk == Opd::Const) return mk.template operator()<Opd::Global, Opd::Const>();
+    if (lk == Opd::Local && rk == Opd::Const) return mk.template operator()<Opd::Local, Opd::Const>();
+    if (lk == Opd::Global && rk == Opd::Global) return mk.template operator()<Opd::Global, Opd::Global>();
+    if (lk == Opd::Local && rk == Opd::Local) return mk.template operator()<Opd::Local, Opd::Local>();
+    if (lk == Opd::Node && rk == Opd::Const) return mk.template operator()<Opd::Node, Opd::Const>();
+    if (lk == Opd::Global) return mk.template operator()<Opd::Global, Opd::Node>();
+    if (lk == Opd::Local) return mk.template operator()<Opd::Local, Opd::Node>();
+    return mk.template operator()<Opd::Node, Opd::Node>();
+}
+
+template <IntOp Op>
+ExprP makeIntBin(Type* t, int line, ExprP a, ExprP b)
+{
+    return makeIntNode<IntBinExpr, Op>(t, line, std::move(a), std::move(b));
+}
+
+template <CmpOp Op>
+ExprP makeCmpInt(Type* t, int line, ExprP a, ExprP b)
+{
+    return makeIntNode<CmpIntExpr, Op>(t, line, std::move(a), std::move(b));
+}
 
 enum class FloatOp { Add, Sub, Mul, Div };
 
@@ -222,30 +303,6 @@ struct FloatBinExpr : Expr {
                 throw ScriptError{QStringLiteral("Division by zero"), line};
             return a / b;
         }
-    }
-};
-
-enum class CmpOp { Eq, Ne, Lt, Gt, Le, Ge };
-
-template <CmpOp Op, class T>
-inline bool compare(const T& a, const T& b)
-{
-    if constexpr (Op == CmpOp::Eq) return a == b;
-    if constexpr (Op == CmpOp::Ne) return a != b;
-    if constexpr (Op == CmpOp::Lt) return a < b;
-    if constexpr (Op == CmpOp::Gt) return a > b;
-    if constexpr (Op == CmpOp::Le) return a <= b;
-    if constexpr (Op == CmpOp::Ge) return a >= b;
-}
-
-template <CmpOp Op>
-struct CmpIntExpr : Expr {
-    ExprP l, r;
-    CmpIntExpr(Type* t, int ln, ExprP a, ExprP b) : Expr(t, ln), l(std::move(a)), r(std::move(b)) {}
-    qint64 evalInt(Context& ctx) override
-    {
-        const qint64 a = l->evalInt(ctx);
-        return compare<Op>(a, r->evalInt(ctx));
     }
 };
 
