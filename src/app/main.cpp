@@ -1,6 +1,9 @@
 // Cinelune, a video player for a personal collection of video files.
 #include "mainPlayer.h"
 
+#include "actions/uImageList.h"
+#include "controls/uOrvImages.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -19,7 +22,14 @@ int main(int argc, char** argv)
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtFrench);
 
+    // The shared glyph lists live as long as the main window.
+    SetSharedImageList(TSharedImages::Orvalis, TdmOrvalisImages::AcquireImages()->ilOrvalis);
+    SetSharedImageList(TSharedImages::OrvPack, TdmOrvPackImages::AcquireImages()->ilOrvPack);
+
     Tmainform w;
     w.show();
-    return app.exec();
+    const int code = app.exec();
+    TdmOrvPackImages::ReleaseImages();
+    TdmOrvalisImages::ReleaseImages();
+    return code;
 }
