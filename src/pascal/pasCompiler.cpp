@@ -518,6 +518,11 @@ Type* Parser::parseType(const QString& name)
                 break;
         }
         expect(Tok::End);
+        t->cells = 1;
+        for (const Field& f : t->fields)
+            t->cells += f.type->cells;
+        if (t->cells > kMaxStaticElements)
+            errorAt(at, QStringLiteral("Record too large"));
         return t;
     }
     if (accept(Tok::Array)) {
@@ -554,6 +559,9 @@ Type* Parser::parseType(const QString& name)
                 t->lo = it->first;
                 t->hi = it->second;
                 t->elem = elem;
+                t->cells = t->length() * elem->cells;
+                if (t->cells > kMaxStaticElements)
+                    errorAt(at, QStringLiteral("Array too large"));
                 t->name = QStringLiteral("array[%1..%2] of %3").arg(t->lo).arg(t->hi).arg(elem->name);
                 elem = t;
             }
@@ -1052,7 +1060,7 @@ ExprP Parser::binary(Tok op, ExprP l, ExprP r, const Token& at)
 
     switch (op) {
     case Tok::In:
-        if (!lt->isOrdinal() || rt->kind != Kind::Set)
+        if (!lt->isOrdinal() || rt->kind != Kind::Set || (rt->elem && !rt->elem->isOrdinal()))
             return mismatch();
         e = ExprP(new InExpr(tBool, ln, std::move(l), std::move(r)));
         break;
@@ -1318,8 +1326,6 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
         const bool c = a[0]->isConst();
         ExprP r;
         if (id == Intrinsic::Sqr) {
-            ExprP copy;
-            // x*x without evaluating x twice is not needed here: x is re-evaluated only if pure.
             r = t->kind == Kind::Integer ? native(tInt64, [](Context&, Value* v, Value& res) { res.i = wrapMul(v[0].i, v[0].i); },
                                                   std::move(a), {Param{"x", tInt64}})
                                          : native(tFloat, [](Context&, Value* v, Value& res) { res.f = v[0].f * v[0].f; },

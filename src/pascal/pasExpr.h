@@ -381,6 +381,8 @@ struct ConcatExpr : Expr {
             else
                 s += p->evalStr(ctx);
         }
+        if (s.size() > kMaxStringLength)
+            throw ScriptError{QStringLiteral("Out of memory"), line};
         return s;
     }
 };

@@ -135,25 +135,18 @@ QString formatText(const QString& fmt, const Value& args)
             if (!isFloat && !isInt)
                 bad();
             const double d = isFloat ? v.f : double(v.i);
+            QLocale plain = loc; // no thousands separators but in %n
+            plain.setNumberOptions(QLocale::OmitGroupSeparator);
             if (conv == 'f')
-                piece = loc.toString(d, 'f', int(prec < 0 ? 2 : std::min<qint64>(prec, 50)));
+                piece = plain.toString(d, 'f', int(prec < 0 ? 2 : std::min<qint64>(prec, 50)));
             else if (conv == 'e')
                 piece = loc.toString(d, 'e', int(prec < 0 ? 15 : std::min<qint64>(prec, 50)));
-            else if (conv == 'g') {
-                QLocale l2 = loc;
-                l2.setNumberOptions(QLocale::OmitGroupSeparator);
-                piece = l2.toString(d, 'g', int(prec < 0 ? 15 : std::clamp<qint64>(prec, 1, 50)));
-            } else if (conv == 'n')
+            else if (conv == 'g')
+                piece = plain.toString(d, 'g', int(prec < 0 ? 15 : std::clamp<qint64>(prec, 1, 50)));
+            else if (conv == 'n')
                 piece = loc.toString(d, 'f', int(prec < 0 ? 2 : std::min<qint64>(prec, 50)));
             else
                 piece = loc.toCurrencyString(d);
-            if (conv != 'n') {
-                QLocale l2 = loc; // 'f' and 'e' have no thousands separators
-                if (conv == 'f') {
-                    l2.setNumberOptions(QLocale::OmitGroupSeparator);
-                    piece = l2.toString(d, 'f', int(prec < 0 ? 2 : std::min<qint64>(prec, 50)));
-                }
-            }
             break;
         }
         default:

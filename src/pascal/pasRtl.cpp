@@ -12,9 +12,9 @@ namespace pas {
 
 namespace {
 
-qint64 checkedLength(qint64 n)
+qint64 checkedLength(qint64 n, qint64 limit = kMaxStringLength)
 {
-    if (n > kMaxLength)
+    if (n > limit)
         raiseError(QStringLiteral("Out of memory"));
     return n < 0 ? 0 : n;
 }
@@ -104,7 +104,7 @@ void insertStr(Context&, Value* a, Value&)
         index = 1;
     if (index > s.size() + 1)
         index = s.size() + 1;
-    if (s.size() + a[0].s.size() > kMaxLength)
+    if (s.size() + a[0].s.size() > kMaxStringLength)
         raiseError(QStringLiteral("Out of memory"));
     s.insert(index - 1, a[0].s);
 }
@@ -242,8 +242,10 @@ void setLengthStr(Context&, Value* a, Value&)
 
 void setLengthArr(Context&, Value* a, Value&)
 {
-    const qint64 n = checkedLength(a[1].i);
+    const qint64 n = checkedLength(a[1].i, kMaxArrayLength);
     const Type* elem = reinterpret_cast<const Type*>(quintptr(a[2].i));
+    if (n * elem->cells > kMaxArrayLength)
+        raiseError(QStringLiteral("Out of memory"));
     Value& arr = *a[0].ref;
     // Always a new aggregate: var references into the old one stay valid.
     auto agg = std::make_shared<Aggregate>();

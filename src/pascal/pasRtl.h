@@ -28,7 +28,5 @@ void excludeSet(Context&, Value* a, Value& r);
 void copyArr(Context&, Value* a, Value& r);
 } // namespace rtl
 
-// Largest string or array length a script may ask for.
-constexpr qint64 kMaxLength = qint64(1) << 28;
 
 } // namespace pas

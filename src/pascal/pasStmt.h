@@ -96,6 +96,10 @@ struct AppendStmt : Stmt {
             else
                 s += p->evalStr(ctx);
         }
+        if (s.size() > kMaxStringLength) {
+            s.clear();
+            throw ScriptError{QStringLiteral("Out of memory"), line};
+        }
         return Flow::Normal;
     }
 };

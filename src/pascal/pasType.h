@@ -41,6 +41,7 @@ struct Type {
     Type* elem = nullptr;  // array element, set base
     std::vector<Field> fields;
     QStringList enumNames;
+    qint64 cells = 1;      // cells a value of this type occupies (records, static arrays)
 
     bool isOrdinal() const
     {
@@ -74,6 +75,9 @@ struct Type {
 // at compile time so that a declaration cannot exhaust memory.
 constexpr qint64 kMaxStaticElements = 1 << 20;
 constexpr qint64 kMaxSetElements = 256;
+// Longest string and dynamic array a script may build.
+constexpr qint64 kMaxStringLength = qint64(1) << 26;
+constexpr qint64 kMaxArrayLength = qint64(1) << 22;
 
 bool sameType(const Type* a, const Type* b);
 void initValue(Value& v, const Type* t);
