@@ -77,6 +77,7 @@ public:
     size_t pos = 0;
 
     // built-in types
+    Type* tException = nullptr;
     Type *tVoid, *tInt64, *tInteger, *tBool, *tChar, *tString, *tFloat, *tNil, *tDateTime, *tCardinal;
 
     // ---- helpers ----
@@ -1713,7 +1714,61 @@ StmtP Parser::parseTry()
     }
     expect(Tok::Except);
     auto handler = std::make_unique<CompoundStmt>(at.line);
-    handler->body = parseStatementList({Tok::End});
+    if (isIdent("on")) {
+        // on [E:] Exception do ...: every run-time error is an Exception, so the first
+        // handler takes it; E.Message is its text.
+        bool first = true;
+        while (isIdent("on")) {
+            next();
+            Token en;
+            const bool named = peek().kind == Tok::Colon;
+            if (named) {
+                en = expectIdent();
+                expect(Tok::Colon);
+            }
+            expectIdent(); // the exception class
+            expect(Tok::Do);
+            Symbol* saved = nullptr;
+            Symbol* e = nullptr;
+            if (named) {
+                if (!tException) {
+                    tException = newType(Kind::Record, "Exception");
+                    tException->fields.push_back({"message", "Message", tString});
+                    tException->cells = 2;
+                }
+                e = newSymbol(Symbol::Var, en.text);
+                e->type = tException;
+                e->global = cur == nullptr;
+                e->slot = allocSlot(tException, true);
+                saved = scope().value(en.key);
+                scope().insert(en.key, e);
+            }
+            StmtP stmt = parseStatement();
+            if (named) {
+                if (saved)
+                    scope().insert(en.key, saved);
+                else
+                    scope().remove(en.key);
+            }
+            if (first) {
+                if (named) {
+                    Symbol* msg = system.value("exceptionmessage");
+                    ExprP target(new FieldExpr(tString, en.line, varNode(tException, en.line, e->global, e->slot, false), 0));
+                    ExprP value(new NativeCallExpr(tString, en.line, msg->native->fn));
+                    handler->body.push_back(StmtP(new AssignStmt(en.line, std::move(target), std::move(value))));
+                }
+                if (stmt)
+                    handler->body.push_back(std::move(stmt));
+            }
+            first = false;
+            if (!accept(Tok::Semi))
+                break;
+        }
+        if (accept(Tok::Else))
+            parseStatementList({Tok::End}); // never reached: the first handler takes every error
+    } else {
+        handler->body = parseStatementList({Tok::End});
+    }
     expect(Tok::End);
     return StmtP(new TryExceptStmt(at.line, std::move(body), std::move(handler)));
 }

@@ -118,6 +118,10 @@ const Case kCases[] = {
      "try RaiseException(erCustomError, 'two'); except writeln(GetExceptionMessage); end; "
      "try try raise 'inner'; except raise; end; except writeln('outer ' + ExceptionMessage); end; end.",
      "caught boom\ntwo\nouter inner"},
+    {"on E: Exception do",
+     "var i: Integer; begin i := 0; try i := 1 div i; except on E: Exception do writeln('E: ' + E.Message); end; "
+     "try raise 'plain'; except on Exception do writeln('any'); end; end.",
+     "E: Division by zero\nany"},
     {"run-time errors are catchable",
      "var a: array of Integer; i: Integer; begin i := 0; try i := 5 div i; except writeln(ExceptionMessage); end; "
      "try a[3] := 1; except writeln(ExceptionMessage); end; try i := StrToInt('x1'); except writeln(ExceptionMessage); end; end.",
