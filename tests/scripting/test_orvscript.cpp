@@ -172,6 +172,25 @@ TEST(OrvScript, ActionListsChainTheirProcedures)
     EXPECT_EQ(host.Messages().last(), "### Compilation Failed");
 }
 
+TEST(OrvScript, SleepProcessMessagesAndNestedRuns)
+{
+    Host h;
+    bool delivered = false;
+    QMetaObject::invokeMethod(&h.script, [&] { delivered = true; }, Qt::QueuedConnection);
+    h.script.OnCompile = [&](TOrvScript* sender) {
+        // An action that runs the script again while it runs is refused, not re-entered.
+        sender->AddMethod("procedure Again;", [&](TScriptArgs&) {
+            h.script.Execute();
+            h.shown << h.script.Messages();
+            return QVariant();
+        });
+    };
+    const QStringList msgs = h.run("begin sleep(5); processmessages; Again; end.");
+    EXPECT_EQ(msgs.last(), "*** Exécution réussie ***") << msgs.join('\n').toStdString();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(h.shown, QStringList{"### Erreur pendant l'exécution: A script is running"});
+}
+
 TEST(OrvScript, ClearsMacroNestingAtCreation)
 {
     MacroNesting = true;
