@@ -1,8 +1,6 @@
 #include "uDVFrame.h"
 
-#include <QDataStream>
 #include <QDate>
-#include <QIODevice>
 #include <QLocale>
 #include <QTime>
 
@@ -238,34 +236,3 @@ void ResetDVframeData(TDVframeData& dv)
     dv.TimecodeText = QStringLiteral("   -   ");
 }
 
-namespace {
-constexpr quint32 kDVframeTag = 0x44564652;  // "DVFR"
-}
-
-QByteArray PackDVframeData(const TDVframeData& dv)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << kDVframeTag << dv.FrameNumber << dv.Complete << dv.System << dv.HasDate << dv.RecordingDate
-      << dv.EarliestDate << dv.DateText << dv.HasTimecode << dv.Timecode[0] << dv.Timecode[1]
-      << dv.Timecode[2] << dv.Timecode[3] << dv.TimecodeText << dv.LongDateFormat << dv.TimeFormat
-      << dv.DateTimeFormat;
-    return out;
-}
-
-bool UnpackDVframeData(const QByteArray& bytes, TDVframeData& dv)
-{
-    QDataStream s(bytes);
-    quint32 tag = 0;
-    s >> tag;
-    if (tag != kDVframeTag)
-        return false;
-    TDVframeData r;
-    s >> r.FrameNumber >> r.Complete >> r.System >> r.HasDate >> r.RecordingDate >> r.EarliestDate >>
-        r.DateText >> r.HasTimecode >> r.Timecode[0] >> r.Timecode[1] >> r.Timecode[2] >>
-        r.Timecode[3] >> r.TimecodeText >> r.LongDateFormat >> r.TimeFormat >> r.DateTimeFormat;
-    if (s.status() != QDataStream::Ok)
-        return false;
-    dv = r;
-    return true;
-}

@@ -56,9 +56,5 @@ void AnalyseDVType2(uint8_t* frame, size_t size, const TDVTexts& texts, TDVframe
 void AnalyseDVType1(uint8_t* frame, size_t size, const TDVTexts& texts, TDVframeData& dv,
                     TVideoData& video);
 
-// Byte form of the record for the messages that carry it.
-QByteArray PackDVframeData(const TDVframeData& dv);
-bool UnpackDVframeData(const QByteArray& bytes, TDVframeData& dv);
-
 // Clears a frame record for a new attachment: texts "   -   ", format texts, counters.
 void ResetDVframeData(TDVframeData& dv);

@@ -186,15 +186,4 @@ TEST(DVFrame, ResetTexts)
     EXPECT_EQ(dv.LongDateFormat, "dddddd");
     EXPECT_EQ(dv.TimeFormat, "tt");
     EXPECT_FALSE(dv.HasDate);
-
-    DVBuilder b(true);
-    b.Date(0, 2021, 6, 15, 13, 45, 30);
-    b.Timecode(0, 1, 2, 3, 4);
-    TVideoData v;
-    AnalyseDVType2(b.f.data(), b.f.size(), TDVTexts{}, dv, v);
-    TDVframeData back;
-    ASSERT_TRUE(UnpackDVframeData(PackDVframeData(dv), back));
-    EXPECT_EQ(back, dv);
-    EXPECT_FALSE(UnpackDVframeData(PackDVframeData(dv).left(30), back));
-    EXPECT_FALSE(UnpackDVframeData(QByteArray(), back));
 }
