@@ -93,6 +93,9 @@ bool TDecoderMan::NextDecoder()
     int64_t position = 0;
     m_graph->Graph()->GetCurrentPosition(position);
     m_graph->Stop();
+    // A paused renderer holds the streaming thread until it plays; below PAUSED it lets
+    // go, so the old decoder can be taken out.
+    gst_element_set_state(m_downstream.get(), GST_STATE_READY);
     if (m_stage == 2) {
         // The auto-plugged decoder did not please: never pick that one again.
         if (m_current->Instance && IsDecoderBin(m_current->Instance.get())) {
@@ -118,12 +121,16 @@ bool TDecoderMan::NextDecoder()
             ok = ConnectThroughDecoder();
         }
     }
+    gst_element_sync_state_with_parent(m_downstream.get());
+    // The new decoder starts on a key frame where the old one left off. The seek goes in
+    // above the decoder: an auto-plugging one has no output to carry it up yet.
+    gst_element_seek(m_upstream.get(), m_graph->Graph()->Rate(), GST_FORMAT_TIME,
+                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                     ToGstTime(position), GST_SEEK_TYPE_NONE, -1);
     if (wasPlaying)
         m_graph->Play();
     else
         m_graph->Pause();
-    // The new decoder starts on a key frame where the old one left off.
-    m_graph->Graph()->SetPositions(position);
     return ok;
 }
 
@@ -195,7 +202,11 @@ bool TDecoderMan::ConnectThroughDecoder()
                     if (l.Record)
                         AddVeto(l.Record->Clsid);
     }
-    // Auto-plugging, with the veto list as autoplug-select's answer.
+    // Auto-plugging, with the veto list as autoplug-select's answer; pointless when every
+    // decoder that takes the stream is vetoed.
+    if (std::none_of(m_candidates.begin(), m_candidates.end(),
+                     [this](TFilterRec* c) { return !m_veto.contains(ClsidText(c->Clsid)); }))
+        return false;
     const QString name = QStringLiteral("decodebin");
     TElementRef bin = MakeDecoderBin(name, TDecoderKind::Any, ReadHWAccel(),
                                      [veto = m_veto](GstElementFactory* f) {
