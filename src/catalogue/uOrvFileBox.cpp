@@ -412,11 +412,13 @@ bool TOrvFileBox::ExtractArchive(const QString& archive)
     if (!ZipExtractor || UnzipFolder.isEmpty())
         return false;
     QDir().mkpath(UnzipFolder);
+    // What the archive gave up to a failing entry is listed all the same; the
+    // extractor reports its own errors.
     try {
-        return ZipExtractor(archive, UnzipFolder);
+        ZipExtractor(archive, UnzipFolder);
     } catch (...) {
-        return false;
     }
+    return true;
 }
 
 bool TOrvFileBox::ListFileNow(const QString& path)

@@ -189,8 +189,8 @@ public:
     // The listing of one record; exif runs ExifTool for new or changed files (null: a
     // fresh process). Returns true when the record is to be reported as listed.
     bool ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort = nullptr);
-    // Extracts archive into UnzipFolder with the injected extractor; false when there
-    // is no extractor or no folder (archives never go to the current folder).
+    // Extracts archive into UnzipFolder with the injected extractor; false when nothing
+    // was tried: no extractor or no folder (archives never go to the current folder).
     bool ExtractArchive(const QString& archive);
     void RaiseOpenStart();
     void RaiseOpenEnd();

@@ -1,0 +1,113 @@
+// A listing killed in the middle: the catalogue file stays sound, keeps what was
+// written, and the next listing completes it. The listing runs in a child process
+// (this test executable again) that the test kills.
+#include "test_filebox_fixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+
+using namespace fbtest;
+
+namespace {
+
+const char* const kChildDb = "CINELUNE_FILEBOX_CHILD_DB";
+const char* const kChildDir = "CINELUNE_FILEBOX_CHILD_DIR";
+
+// Rows in a catalogue file read through a connection of its own; -1 when busy.
+int rowsOf(const QString& db, QString* integrity = nullptr)
+{
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return -1;
+    }
+    TDbConnection c(raw);
+    sqlite3_busy_timeout(raw, 2000);
+    int rows = -1;
+    TStmt s = PrepareStmt(raw, "SELECT count(*) FROM VideoFichiers WHERE Exif <> ''");
+    if (s && sqlite3_step(s.get()) == SQLITE_ROW)
+        rows = sqlite3_column_int(s.get(), 0);
+    s.reset();
+    if (integrity) {
+        TStmt check = PrepareStmt(raw, "PRAGMA integrity_check");
+        *integrity = check && sqlite3_step(check.get()) == SQLITE_ROW ? ColumnText(check.get(), 0) : QString();
+    }
+    return rows;
+}
+
+} // namespace
+
+// The child: lists a folder until it is killed. Skipped unless started by the test below.
+TEST(FileBoxChild, ListUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty(kChildDb))
+        GTEST_SKIP() << "runs only as the child of KilledListing";
+    TDbConnection conn;
+    ASSERT_TRUE(OpenCatalogue(conn, qEnvironmentVariable(kChildDb)));
+    TOrvFileBox box;
+    box.CreateDesignActions();
+    box.SetTableName("VideoFichiers");
+    box.SetConnection(conn.get());
+    // Slow enough that the parent's kill lands in the middle of the job.
+    box.BeforeLister = [](TBaseSRFichier*) {
+        QThread::msleep(40);
+        return true;
+    };
+    box.OpenFolder(qEnvironmentVariable(kChildDir));
+    box.WaitForIdle(600000);
+    box.SetConnection(nullptr);
+}
+
+TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingCompletes)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    const int total = 30;
+    for (int i = 0; i < total; ++i)
+        ASSERT_TRUE(copyClip(path(QStringLiteral("k/clip%1.mp4").arg(i, 2, 10, QChar('0')))));
+    const QString db = path("kill/c.db3");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildDb, db);
+    env.insert(kChildDir, path("k"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FileBoxChild.ListUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+
+    // Wait until some records are committed, then kill without warning.
+    int seen = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000 && child.state() == QProcess::Running) {
+        if (QFile::exists(db))
+            seen = std::max(seen, rowsOf(db));
+        if (seen >= 3)
+            break;
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(child.state(), QProcess::Running) << "the child finished before it could be killed";
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished();
+
+    QString integrity;
+    const int kept = rowsOf(db, &integrity);
+    EXPECT_EQ(integrity, "ok");
+    EXPECT_GE(kept, seen);
+    EXPECT_LT(kept, total);
+
+    // The next listing completes the catalogue: every file once, every record whole.
+    CloseDatabase(conn);
+    box.reset();
+    ASSERT_TRUE(OpenCatalogue(conn, db));
+    box = std::make_unique<TOrvFileBox>();
+    box->CreateDesignActions();
+    box->SetTableName("VideoFichiers");
+    box->SetConnection(conn.get());
+    box->OpenFolder(path("k"));
+    waitIdle();
+    EXPECT_EQ(countRows(), total);
+    EXPECT_EQ(countRows("Exif <> '' AND Listed=1"), total);
+}
