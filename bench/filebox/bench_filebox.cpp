@@ -1,0 +1,186 @@
+// Cold listing (every record new) against one `exiftool -r` over the same folder, and
+// warm listing (nothing changed) against `find`, on 300 generated clips; the ratios
+// are printed at the end next to their goals, with the longest the main thread went
+// without processing its events during a job.
+#include "catalogue/uExif.h"
+#include "catalogue/uOrvFileBox.h"
+#include "catalogue/uVideoFichiers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kClips = 300;
+
+struct Fixture {
+    QTemporaryDir tmp;
+    QString clips;
+    bool ok = false;
+    Fixture()
+    {
+        clips = tmp.path() + "/clips";
+        QDir().mkpath(clips);
+        const QString base = tmp.path() + "/base.mp4";
+        QProcess p;
+        p.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=0.2",
+                           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", base});
+        p.waitForFinished(60000);
+        ok = p.exitCode() == 0 && QFile::exists(base);
+        // Copies of one clip are as good as 300 encodes for listing, and far quicker.
+        for (int i = 0; ok && i < kClips; ++i) {
+            const QString folder = QStringLiteral("%1/d%2").arg(clips).arg(i / 50);
+            ok = QDir().mkpath(folder) && QFile::copy(base, QStringLiteral("%1/clip%2.mp4").arg(folder).arg(i, 3, 10, QChar('0')));
+        }
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+qint64 g_maxGapMs = 0;
+
+// One folder job into the catalogue at db; the main thread turns its event loop as the
+// application would, and the longest pause between two turns is kept.
+int listFolder(const QString& db)
+{
+    TDbConnection conn;
+    if (!OpenCatalogue(conn, db))
+        return -1;
+    int listed = 0;
+    {
+        TOrvFileBox box;
+        box.CreateDesignActions();
+        box.SetTableName("VideoFichiers");
+        box.SetConnection(conn.get());
+        box.OnOpenTestExtension = [](const QString& e) { return e == ".mp4" || e == ".lrf"; };
+        box.OpenFolder(fixture().clips);
+        QElapsedTimer gap;
+        gap.start();
+        while (!box.WaitForIdle(0)) {
+            g_maxGapMs = std::max(g_maxGapMs, gap.restart());
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        listed = box.ListedCount();
+        box.SetConnection(nullptr);
+    }
+    return listed;
+}
+
+void runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    p.waitForFinished(-1);
+}
+
+void BM_ExiftoolRecursive(benchmark::State& state)
+{
+    if (!fixture().ok)
+        return state.SkipWithError("no clips");
+    for (auto _ : state)
+        runTool("exiftool", {"-r", fixture().clips});
+}
+
+void BM_ColdListing(benchmark::State& state)
+{
+    if (!fixture().ok)
+        return state.SkipWithError("no clips");
+    int n = 0;
+    g_maxGapMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString db = fixture().tmp.path() + QStringLiteral("/cold%1.db3").arg(n++);
+        state.ResumeTiming();
+        if (listFolder(db) != kClips)
+            return state.SkipWithError("not every clip was listed");
+    }
+    state.counters["main_max_gap_ms"] = static_cast<double>(g_maxGapMs);
+}
+
+void BM_WarmListing(benchmark::State& state)
+{
+    if (!fixture().ok)
+        return state.SkipWithError("no clips");
+    const QString db = fixture().tmp.path() + "/warm.db3";
+    listFolder(db);
+    const QString calls = fixture().tmp.path() + "/warm-exiftool.log";
+    // Any ExifTool start during a warm listing is a fault: count them.
+    const QString counting = fixture().tmp.path() + "/exiftool-counting";
+    QFile script(counting);
+    script.open(QIODevice::WriteOnly);
+    script.write(QStringLiteral("#!/bin/sh\necho run >> '%1'\nexec '%2' \"$@\"\n").arg(calls, DefaultExifToolPath()).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    SetExifToolPath(counting);
+    g_maxGapMs = 0;
+    for (auto _ : state)
+        if (listFolder(db) != kClips)
+            return state.SkipWithError("not every clip was listed");
+    SetExifToolPath(DefaultExifToolPath());
+    state.counters["exiftool_started"] = QFile::exists(calls) ? 1 : 0;
+    state.counters["main_max_gap_ms"] = static_cast<double>(g_maxGapMs);
+}
+
+void BM_Find(benchmark::State& state)
+{
+    if (!fixture().ok)
+        return state.SkipWithError("no clips");
+    for (auto _ : state)
+        runTool("find", {fixture().clips, "-name", "*.mp4", "-printf", "%T@ %p\n"});
+}
+
+BENCHMARK(BM_ExiftoolRecursive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ColdListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_WarmListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// Keeps the mean real time of each benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto get = [&](const char* prefix) {
+        for (const auto& [name, t] : reporter.ms)
+            if (name.rfind(prefix, 0) == 0)
+                return t;
+        return 0.0;
+    };
+    const double exif = get("BM_ExiftoolRecursive"), cold = get("BM_ColdListing");
+    const double find = get("BM_Find"), warm = get("BM_WarmListing");
+    if (exif > 0 && cold > 0)
+        std::printf("cold listing / exiftool -r : %6.0f ms / %6.0f ms = %.2f (goal <= 1.25)\n", cold, exif, cold / exif);
+    if (find > 0 && warm > 0)
+        std::printf("warm listing / find        : %6.1f ms / %6.1f ms = %.2f (goal <= 5)\n", warm, find, warm / find);
+    benchmark::Shutdown();
+    return 0;
+}
