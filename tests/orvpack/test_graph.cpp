@@ -2,6 +2,7 @@
 // end of the stream, and bad files.
 #include "test_graph_fixture.h"
 
+#include "orvpack/uMediaDevices.h"
 #include "orvpack/uSourceBin.h"
 
 #include <QFileInfo>
@@ -151,4 +152,32 @@ TEST(GraphPlayback, GraphEditWritesTheChainAsDot)
     const QByteArray text = dot.readAll();
     EXPECT_TRUE(text.startsWith("digraph"));
     EXPECT_TRUE(text.contains("Orv Video Notifier"));
+}
+
+TEST(GraphSources, NoneEntriesJoinAndLeaveTheManagersLists)
+{
+    const TNoneEntries& none = NoneEntries();
+    EXPECT_EQ(none.Video->Text(), QString::fromUtf8("Aucune Vidéo"));
+    EXPECT_EQ(none.Audio->Text(), "Aucun Audio");
+    EXPECT_EQ(none.Subtitles->Text(), "Pas de sous-titres");
+    EXPECT_EQ(none.DV->Text(), "Aucun DV");
+    EXPECT_EQ(none.Stream->Text(), "Aucun Stream");
+    TVideoSource second("Camera", 2, nullptr, {});
+    EXPECT_EQ(second.Text(), "Camera #2");
+
+    TGrapheMan a, b;
+    none.Video->AttachTo(&a);
+    none.Video->AttachTo(&a);  // already there: nothing
+    EXPECT_EQ(a.VideoSources, QList<TGraphChunk*>{none.Video});
+    none.Video->Reattach(&b);
+    EXPECT_TRUE(a.VideoSources.isEmpty());
+    EXPECT_EQ(b.VideoSources, QList<TGraphChunk*>{none.Video});
+    none.Video->Detach();
+    EXPECT_TRUE(b.VideoSources.isEmpty());
+    {
+        TAudioSource gone("Temporary", 1, nullptr, {});
+        gone.AttachTo(&a);
+        EXPECT_EQ(a.AudioSources.size(), 1);
+    }
+    EXPECT_TRUE(a.AudioSources.isEmpty());
 }
