@@ -2,6 +2,7 @@
 // end of the stream, and bad files.
 #include "test_graph_fixture.h"
 
+#include "orvpack/uDVMan.h"
 #include "orvpack/uMediaDevices.h"
 #include "orvpack/uSourceBin.h"
 
@@ -180,4 +181,64 @@ TEST(GraphSources, NoneEntriesJoinAndLeaveTheManagersLists)
         EXPECT_EQ(a.AudioSources.size(), 1);
     }
     EXPECT_TRUE(a.AudioSources.isEmpty());
+}
+
+TEST(GraphState, WaitGivesUpAfterItsLimitAndStillReports)
+{
+    TGrapheMan man;
+    // A renderer that never gets data keeps the graph changing state.
+    TElementRef sink = TElementRef::Adopt(gst_element_factory_make("fakesink", nullptr));
+    ASSERT_EQ(man.Graph()->AddFilter(sink.get(), "Lonely"), S_OK);
+    std::vector<TGrapheManState> states;
+    man.OnStateChange = [&](TGrapheManState s) { states.push_back(s); };
+    EXPECT_TRUE(man.Pause());
+    EXPECT_FALSE(man.StateCompleted);
+    EXPECT_EQ(man.WaitCount(), TGrapheMan::kStatePollMax);
+    EXPECT_EQ(states, std::vector<TGrapheManState>{gmPaused});
+}
+
+TEST(GraphState, OpensOnABuildThread)
+{
+    const QString clip = graphtest::VideoAudioClip();
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    Player<TGrapheMan> p;
+    int result = 0;
+    // The main thread keeps its loop running while the build thread works.
+    std::unique_ptr<QThread> build(QThread::create([&] { result = p.Open(clip); }));
+    build->start();
+    EXPECT_TRUE(graphtest::WaitFor([&] { return build->isFinished(); }, 10000));
+    build->wait();
+    EXPECT_EQ(result, kOpenVideoAudio);
+    EXPECT_TRUE(p.man.Pause());
+    EXPECT_GT(p.video.FramesDrawn(), 0);
+}
+
+TEST(GraphDV, CodesAndScenesFromTheObserverMessages)
+{
+    TDVMan dv;
+    QStringList codes;
+    std::vector<std::pair<int, int32_t>> scenes;
+    dv.OnDVcode = [&](const QString& d, const QString& t) { codes << d + "|" + t; };
+    dv.OnSceneStart = [&](const TDVframeData& f) { scenes.emplace_back(0, f.FrameNumber); };
+    dv.OnSceneEnd = [&](const TDVframeData& f) { scenes.emplace_back(1, f.FrameNumber); };
+    TDVframeData f;
+    f.FrameNumber = 7;
+    f.HasDate = true;
+    f.DateText = "12/12/2026 - 10:00:00";
+    f.TimecodeText = "0:00:01:02";
+    TMessage code{0x240A, 0, 0, PackDVframeData(f), 0};
+    dv.WndProc(code);
+    f.HasDate = false;
+    f.HasTimecode = true;
+    TMessage code2{0x240A, 0, 0, PackDVframeData(f), 0};
+    dv.WndProc(code2);
+    TMessage start{0x240D, 0, 0, PackDVframeData(f), 0};
+    TMessage end{0x240D, 0, 1, PackDVframeData(f), 0};
+    dv.WndProc(start);
+    dv.WndProc(end);
+    TMessage junk{0x240A, 0, 0, QByteArray("junk"), 0};
+    dv.WndProc(junk);
+    EXPECT_EQ(codes, (QStringList{"12/12/2026 - 10:00:00|  -  ", "  -  |0:00:01:02"}));
+    EXPECT_EQ(scenes, (std::vector<std::pair<int, int32_t>>{{0, 7}, {1, 7}}));
 }
