@@ -1,7 +1,7 @@
 // Cold listing (every record new) against one `exiftool -r` over the same folder, and
 // warm listing (nothing changed) against `find`, on 300 generated clips; the ratios
-// are printed at the end next to their goals, with the longest the main thread went
-// without processing its events during a job.
+// are printed at the end next to their goals, with the longest the main thread was
+// held (a 4 ms timer arriving late) during a job.
 #include "catalogue/uExif.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -64,13 +65,19 @@ int listFolder(const QString& db)
         box.SetTableName("VideoFichiers");
         box.SetConnection(conn.get());
         box.OnOpenTestExtension = [](const QString& e) { return e == ".mp4" || e == ".lrf"; };
+        bool ended = false;
+        box.OnOpenEnd = [&] { ended = true; };
         box.OpenFolder(fixture().clips);
+        // A 4 ms tick on the main thread: how late it comes is how long the thread was held.
         QElapsedTimer gap;
         gap.start();
-        while (!box.WaitForIdle(0)) {
-            g_maxGapMs = std::max(g_maxGapMs, gap.restart());
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { g_maxGapMs = std::max(g_maxGapMs, gap.restart() - 4); });
+        tick.start(4);
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        tick.stop();
+        box.WaitForIdle(60000);
         listed = box.ListedCount();
         box.SetConnection(nullptr);
     }

@@ -9,6 +9,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <climits>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,6 +38,7 @@ enum : quint32 {
     msgFileFound,
     msgTestExtension,
     msgBeforeLister,
+    msgIdle,
 };
 
 const char* const kTextFilter = "Fichiers texte (*.txt)|*.txt";
@@ -317,10 +322,7 @@ void TOrvFileBox::Stop()
     if (m_inWorkerEvent > 0)
         return;  // the job that called this handler ends once the handler returns
     m_worker->CancelPending();
-    while (!m_worker->Idle()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        m_worker->WaitIdle(2);
-    }
+    WaitForIdle(INT_MAX);
 }
 
 bool TOrvFileBox::Busy() const
@@ -328,17 +330,33 @@ bool TOrvFileBox::Busy() const
     return m_worker->Busy;
 }
 
+void TOrvFileBox::PostIdle()
+{
+    PostMessage(Handle(), msgIdle);
+}
+
 bool TOrvFileBox::WaitForIdle(int ms)
 {
+    // The main thread keeps handling its events (the worker's among them) and sleeps
+    // in between: the worker's idle message ends the wait.
     QElapsedTimer clock;
     clock.start();
     while (!m_worker->Idle()) {
-        if (clock.elapsed() >= ms)
+        const qint64 left = static_cast<qint64>(ms) - clock.elapsed();
+        if (left <= 0)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        m_worker->WaitIdle(2);
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(static_cast<int>(std::min<qint64>(left, 1000)));
+        QEventLoop* outer = m_idleLoop;
+        m_idleLoop = &loop;
+        if (!m_worker->Idle())
+            loop.exec();
+        m_idleLoop = outer;
     }
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     return true;
 }
 
@@ -387,14 +405,24 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::
     bool write = true;
     if (rec->FindByCaption()) {
         // The loaded row tells when it was last written: re-read only a newer file.
+        rec->Listed = true;
         if (rec->DateModify < fileTime) {
             rec->FillFromPath(path);
             // A fill cut short by an abort is not stored; the next listing redoes it.
             write = !(abort && *abort);
+            if (write)
+                rec->Update();
+        } else {
+            // Unchanged: rewriting the row as loaded would only change these two.
+            rec->DateModify = NowOle();
+            TStmt stmt = PrepareStmt(Connection(), QStringLiteral("UPDATE ") + rec->Table->Name
+                                                      + QStringLiteral(" SET Listed=1, DateModify=? WHERE numero=?"));
+            if (stmt) {
+                sqlite3_bind_double(stmt.get(), 1, rec->DateModify);
+                sqlite3_bind_int(stmt.get(), 2, rec->Numero);
+                sqlite3_step(stmt.get());
+            }
         }
-        rec->Listed = true;
-        if (write)
-            rec->Update();
     } else {
         rec->FillFromPath(path);
         write = !(abort && *abort);
@@ -443,6 +471,11 @@ qint64 TOrvFileBox::Send(quint32 msg, void* payload)
 void TOrvFileBox::WndProc(TMessage& message)
 {
     message.Result = 0;
+    if (message.Msg == msgIdle) {
+        if (m_idleLoop)
+            m_idleLoop->quit();
+        return;
+    }
     if (message.Msg < msgOpenStart || message.Msg > msgBeforeLister) {
         TOrvActionComponent::WndProc(message);
         return;

@@ -16,6 +16,7 @@
 
 class TThreadOpen;
 class TExifRunner;
+class QEventLoop;
 
 using TOpenEvent = std::function<void()>;
 using TFolderFoundEvent = std::function<void(const QString& wfolder)>;
@@ -199,6 +200,8 @@ public:
     bool RaiseTestExtension(const QString& lowerExt);
     bool RaiseBeforeLister(TBaseSRFichier* rec);
     bool HasTestExtension() const { return static_cast<bool>(OnOpenTestExtension); }
+    // Tells the main thread the worker went idle (ends a WaitForIdle).
+    void PostIdle();
 
 private:
     void StartJob(int kind, const QStringList& texts);
@@ -221,5 +224,6 @@ private:
     std::unique_ptr<TQtFileBoxDialogs> m_qtDialogs;
     std::unique_ptr<TThreadOpen> m_worker;
     int m_inWorkerEvent = 0;
+    QEventLoop* m_idleLoop = nullptr;
     std::atomic_bool m_destroying{false};
 };

@@ -186,6 +186,7 @@ void TThreadOpen::run()
             m_running = false;
         }
         m_idle.notify_all();
+        m_box->PostIdle();
     }
     std::lock_guard lock(m_lock);
     m_running = false;
