@@ -422,13 +422,16 @@ void TThreadOpen::CommitIfDue(bool force)
     sqlite3* db = m_box->Connection();
     if (!db || m_txStart < 0 || (!force && MonotonicMs() - m_txStart < kCommitEveryMs))
         return;
-    // Another process reading the file can hold the commit back for a moment.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // Another process reading the file can hold the commit back for a moment. A
+    // commit still refused stays pending and is tried again at the next file, so the
+    // transaction is never left open and forgotten.
+    for (int attempt = 0; attempt < (force ? 500 : 25); ++attempt) {
         if (sqlite3_get_autocommit(db) || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_BUSY)
             break;
         QThread::msleep(20);
     }
-    m_txStart = -1;
+    if (sqlite3_get_autocommit(db))
+        m_txStart = -1;
 }
 
 void TThreadOpen::BeginIfNone()

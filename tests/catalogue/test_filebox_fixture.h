@@ -20,10 +20,9 @@ namespace fbtest {
 inline QString baseClip()
 {
     static const QString path = [] {
-        const QString p = testutil::fixtureDir() + QStringLiteral("/filebox_base.mp4");
-        if (!QFile::exists(p) && !clips::make(p, 64, 48, QStringLiteral("10"), 0.2, false, QStringLiteral("2021-06-15T10:20:30Z")))
-            return QString();
-        return p;
+        return testutil::MakeOnce(testutil::fixtureDir() + QStringLiteral("/filebox_base.mp4"), [](const QString& tmp) {
+            return clips::make(tmp, 64, 48, QStringLiteral("10"), 0.2, false, QStringLiteral("2021-06-15T10:20:30Z"));
+        });
     }();
     return path;
 }

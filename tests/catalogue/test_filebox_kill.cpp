@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 
 using namespace fbtest;
@@ -15,11 +16,14 @@ namespace {
 const char* const kChildDb = "CINELUNE_FILEBOX_CHILD_DB";
 const char* const kChildDir = "CINELUNE_FILEBOX_CHILD_DIR";
 
-// Rows in a catalogue file read through a connection of its own; -1 when busy.
+// Rows in a catalogue file read through a connection of its own; -1 when busy. After
+// the kill the connection may write: like the program's next start, it rolls back
+// the journal that the killed process left.
 int rowsOf(const QString& db, QString* integrity = nullptr)
 {
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    const int mode = integrity ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    if (sqlite3_open_v2(db.toUtf8().constData(), &raw, mode, nullptr) != SQLITE_OK) {
         sqlite3_close(raw);
         return -1;
     }
@@ -74,6 +78,11 @@ TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingComplete
     env.insert(kChildDb, db);
     env.insert(kChildDir, path("k"));
     child.setProcessEnvironment(env);
+    // The child's output goes to a file: a pipe nobody reads could stall it.
+    const QString childLog = path("kill/child.log");
+    QDir().mkpath(path("kill"));
+    child.setStandardOutputFile(childLog);
+    child.setStandardErrorFile(childLog, QIODevice::Append);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FileBoxChild.ListUntilKilled"});
     ASSERT_TRUE(child.waitForStarted());
 
@@ -86,9 +95,14 @@ TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingComplete
             seen = std::max(seen, rowsOf(db));
         if (seen >= 3)
             break;
-        QThread::msleep(10);
+        QThread::msleep(20);
     }
-    ASSERT_EQ(child.state(), QProcess::Running) << "the child finished before it could be killed";
+    const auto childSaid = [&] {
+        QFile f(childLog);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().right(4000).toStdString() : std::string();
+    };
+    ASSERT_EQ(child.state(), QProcess::Running) << "the child finished before it could be killed\n" << childSaid();
+    ASSERT_GE(seen, 3) << "no records committed in time\n" << childSaid();
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished();
 
@@ -110,4 +124,37 @@ TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingComplete
     waitIdle();
     EXPECT_EQ(countRows(), total);
     EXPECT_EQ(countRows("Exif <> '' AND Listed=1"), total);
+}
+
+// Another program reading the catalogue holds the listing's commit back for longer
+// than one round of retries: the records still reach the file once it lets go.
+TEST_F(FileBoxTest, CommitHeldBackByAReaderIsRetriedNotForgotten)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    const int total = 12;
+    for (int i = 0; i < total; ++i)
+        ASSERT_TRUE(copyClip(path(QStringLiteral("r/clip%1.mp4").arg(i, 2, 10, QChar('0')))));
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path("db/Cinelune.db3").toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    TDbConnection other(raw);
+    // A read statement left in the middle of its rows keeps a shared lock.
+    TStmt reader = PrepareStmt(raw, "SELECT 1 FROM sqlite_master UNION ALL SELECT 2");
+    ASSERT_EQ(sqlite3_step(reader.get()), SQLITE_ROW);
+    QTimer::singleShot(3000, [&] { reader.reset(); });
+
+    box->BeforeLister = [](TBaseSRFichier*) {
+        QThread::msleep(40);
+        return true;
+    };
+    box->OpenFolder(path("r"));
+    waitIdle();
+    reader.reset();
+
+    TStmt count = PrepareStmt(raw, "SELECT count(*) FROM VideoFichiers WHERE Exif <> ''");
+    ASSERT_TRUE(count);
+    ASSERT_EQ(sqlite3_step(count.get()), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count.get(), 0), total) << "seen from another connection";
+    EXPECT_TRUE(sqlite3_get_autocommit(conn.get())) << "no transaction left open";
 }

@@ -19,10 +19,8 @@ bool haveTools()
 QString baseClip()
 {
     static const QString path = [] {
-        const QString p = testutil::fixtureDir() + "/cli_list_base.mp4";
-        if (!QFile::exists(p) && !clips::make(p, 64, 48, "10", 0.2, false))
-            return QString();
-        return p;
+        return testutil::MakeOnce(testutil::fixtureDir() + "/cli_list_base.mp4",
+                                  [](const QString& tmp) { return clips::make(tmp, 64, 48, "10", 0.2, false); });
     }();
     return path;
 }

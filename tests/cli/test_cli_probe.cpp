@@ -16,17 +16,13 @@ QString MakeClip(const QString& name, const QStringList& ffmpegArgs)
     const QString dir = testutil::fixtureDir() + "/cli";
     QDir().mkpath(dir);
     const QString path = dir + "/" + name;
-    if (QFileInfo(path).size() > 0)
-        return path;
-    if (!testutil::haveProgram("ffmpeg"))
+    if (QFileInfo(path).size() == 0 && !testutil::haveProgram("ffmpeg"))
         return {};
-    QProcess p;
-    p.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + ffmpegArgs + QStringList{path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        QFile::remove(path);
-        return {};
-    }
-    return path;
+    return testutil::MakeOnce(path, [&](const QString& tmp) {
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + ffmpegArgs + QStringList{tmp});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    });
 }
 
 QStringList Lines(const QString& out)

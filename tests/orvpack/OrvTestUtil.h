@@ -52,15 +52,16 @@ inline QString Clip(const QString& name, const QStringList& ffmpegArgs)
         return path;
     if (!testutil::haveProgram("ffmpeg"))
         return QString();
-    QStringList args{"-hide_banner", "-loglevel", "error", "-y"};
-    args << ffmpegArgs << path;
-    QString error;
-    if (RunProgram("ffmpeg", args, 60000, &error).isNull() || QFileInfo(path).size() == 0) {
+    const QString made = testutil::MakeOnce(path, [&](const QString& tmp) {
+        QStringList args{"-hide_banner", "-loglevel", "error", "-y"};
+        args << ffmpegArgs << tmp;
+        QString error;
+        if (!RunProgram("ffmpeg", args, 60000, &error).isNull() && QFileInfo(tmp).size() > 0)
+            return true;
         ADD_FAILURE() << "ffmpeg " << args.join(' ').toStdString() << "\n" << error.toStdString();
-        QFile::remove(path);
-        return QString();
-    }
-    return path;
+        return false;
+    });
+    return made;
 }
 
 // ffprobe's view of the first stream of a kind ("v" or "a") and of the format.

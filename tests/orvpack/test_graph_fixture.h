@@ -36,11 +36,10 @@ inline QString AudioOnlyClip()
 // A text file with a video extension.
 inline QString TextClip()
 {
-    const QString path = testutil::fixtureDir() + "/orvpack/graph_text.mp4";
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write("This is not a video at all.\nJust some lines of text.\n");
-    return path;
+    return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/graph_text.mp4", [](const QString& tmp) {
+        QFile f(tmp);
+        return f.open(QIODevice::WriteOnly) && f.write("This is not a video at all.\nJust some lines of text.\n") > 0;
+    });
 }
 
 // The first half of a clip whose index sits at the end: the index is missing.
@@ -48,12 +47,12 @@ inline QString TruncatedClip()
 {
     const QString whole = orvtest::Clip("graph_tail_index.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
                                                                  "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
-    const QString path = testutil::fixtureDir() + "/orvpack/graph_truncated.mp4";
-    QFile in(whole), out(path);
-    if (whole.isEmpty() || !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (whole.isEmpty())
         return QString();
-    out.write(in.read(in.size() / 2));
-    return path;
+    return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/graph_truncated.mp4", [&](const QString& tmp) {
+        QFile in(whole), out(tmp);
+        return in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && out.write(in.read(in.size() / 2)) > 0;
+    });
 }
 
 // Runs the event loop until the condition holds or the time is up.
