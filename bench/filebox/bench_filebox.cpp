@@ -1,6 +1,6 @@
 // Cold listing (every record new) against one `exiftool -r` over the same folder, and
 // warm listing (nothing changed) against `find`, on 300 generated clips; the ratios
-// are printed at the end next to their goals, with the longest the main thread was
+// (of medians for the repeated quick runs) are printed at the end next to their goals, with the longest the main thread was
 // held (a 4 ms timer arriving late) during a job.
 #include "catalogue/uExif.h"
 #include "catalogue/uOrvFileBox.h"
@@ -151,8 +151,10 @@ void BM_Find(benchmark::State& state)
 
 BENCHMARK(BM_ExiftoolRecursive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ColdListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_WarmListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// The quick runs repeat: their ratio uses the medians, which a busy moment of the
+// machine moves less than a mean.
+BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
+BENCHMARK(BM_WarmListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 
 // Keeps the mean real time of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -160,9 +162,15 @@ public:
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations <= 0)
+                continue;
+            // One run, or the median of repeated ones: keyed by the benchmark's name.
+            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
+                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -176,11 +184,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto get = [&](const char* prefix) {
-        for (const auto& [name, t] : reporter.ms)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0.0;
+    const auto get = [&](const char* name) {
+        const auto it = reporter.ms.find(name);
+        return it == reporter.ms.end() ? 0.0 : it->second;
     };
     const double exif = get("BM_ExiftoolRecursive"), cold = get("BM_ColdListing");
     const double find = get("BM_Find"), warm = get("BM_WarmListing");

@@ -1,4 +1,5 @@
 #include "uBase.h"
+#include "uJournalVfs.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -73,13 +74,16 @@ TDbConnection OpenDatabase(const QString& path)
     // FULLMUTEX: serialized mode whatever the library's default, since the listing
     // worker and the main thread share the connection.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, JournalVfsName());
     TDbConnection conn(raw);
     if (rc != SQLITE_OK)
         return {};
     // A new file stores its texts as UTF-16, like the statements and bindings; an
     // existing file keeps its encoding (the pragma is then ignored).
     sqlite3_exec(raw, "PRAGMA encoding = 'UTF-16le'", nullptr, nullptr, nullptr);
+    // Pages are read through a memory map instead of one read call each; a listing
+    // visits every row of the list.
+    sqlite3_exec(raw, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     if (sqlite3_create_collation(raw, "NOWIDECASE", SQLITE_UTF16LE, nullptr, &NoWideCaseCompare) != SQLITE_OK)
         return {};
     return conn;
@@ -181,7 +185,21 @@ QStringList SplitLines(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    return text.split(QLatin1String("\r\n"));
+    // As split("\r\n"), empty parts kept; a one-character search is much quicker on
+    // the long Exif texts read for every listed file.
+    QStringList lines;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype cr = text.indexOf(u'\r', start);
+        while (cr >= 0 && (cr + 1 >= text.size() || text.at(cr + 1) != u'\n'))
+            cr = text.indexOf(u'\r', cr + 1);
+        if (cr < 0) {
+            lines << text.mid(start);
+            return lines;
+        }
+        lines << text.mid(start, cr - start);
+        start = cr + 2;
+    }
 }
 
 // ---- Columns and tables ---------------------------------------------------------

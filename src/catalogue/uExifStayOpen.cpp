@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 TExifStayOpen::TExifStayOpen(const QString& program, int timeLimitMs)
     : m_program(program), m_timeLimit(timeLimitMs), m_salt(QRandomGenerator::system()->bounded(1000000u, 9999999u))
 {
@@ -46,6 +50,14 @@ bool TExifStayOpen::Start(const QString& program)
     m_process->setProgram(program);
     m_process->setArguments({QStringLiteral("-stay_open"), QStringLiteral("True"), QStringLiteral("-@"),
                              QStringLiteral("-")});
+    // ExifTool keeps polling its argument stream after the end of it, so a program
+    // killed without warning would leave it running for ever: it dies with us.
+    const pid_t parent = getpid();
+    m_process->setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+    });
     m_process->start();
     const int limit = m_timeLimit > 0 ? m_timeLimit : ExifTimeLimit();
     if (!m_process->waitForStarted(limit)) {

@@ -2,6 +2,7 @@
 
 #include "platform/uFileSystem.h"
 #include "uBaseVideoFichiers.h"
+#include "uListStatements.h"
 #include "uThreadOpen.h"
 #include "uVideoFichiers.h"
 
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
 #include <climits>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +24,7 @@
 #include <QThread>
 #include <QUrl>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #ifdef QT_DBUS_LIB
 #include <QDBusConnection>
@@ -35,11 +38,19 @@ enum : quint32 {
     msgOpenStart = 0x2450,
     msgOpenEnd,
     msgFolderFound,
-    msgFileFound,
     msgTestExtension,
     msgBeforeLister,
     msgIdle,
+    msgFilesFound,
 };
+
+// Records the worker may run ahead of OnOpenFileFound.
+constexpr size_t kFoundAhead = 64;
+// A quick run hands its records over in batches of this size (one wake-up of the
+// main thread each); a record that comes slowly, or waits too long, goes at once.
+constexpr size_t kFoundBatch = 32;
+constexpr std::chrono::milliseconds kFoundSlow{5};
+constexpr std::chrono::milliseconds kFoundWait{20};
 
 const char* const kTextFilter = "Fichiers texte (*.txt)|*.txt";
 const char* const kChooseFolder = "Sélectionnez un dossier";
@@ -165,7 +176,11 @@ TOrvFileBox::~TOrvFileBox()
 {
     // Events still on their way are dropped: their handlers may belong to a window
     // that is going away too.
-    m_destroying = true;
+    {
+        std::lock_guard lock(m_foundLock);
+        m_destroying = true;
+    }
+    m_foundRoom.notify_all();
     m_worker->Terminate();
     while (!m_worker->wait(5))
         QCoreApplication::processEvents();
@@ -382,9 +397,14 @@ bool TOrvFileBox::AbortRequested() const
 
 // ---- Listing -------------------------------------------------------------------
 
-std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const QString& path) const
+std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const QString& path, const struct stat* known) const
 {
     std::unique_ptr<TBaseSRFichier> rec = NewItem();
+    if (known) {
+        rec->Caption = path;
+        rec->FileModifyDate = MSecsToOle(static_cast<qint64>(known->st_mtim.tv_sec) * 1000 + known->st_mtim.tv_nsec / 1000000);
+        return rec;
+    }
     fsys::TFileEntry entry;
     if (fsys::StatEntry(path, entry)) {
         rec->Caption = path;
@@ -393,8 +413,11 @@ std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const QString& path) c
     return rec;
 }
 
-bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort)
+bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort,
+                             TListStatements* statements, bool* rowPending)
 {
+    if (rowPending)
+        *rowPending = false;
     if (BeforeLister && !RaiseBeforeLister(rec))
         return false;
     auto* video = dynamic_cast<TBaseVideoFichier*>(rec);
@@ -403,10 +426,28 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::
     const QString path = rec->Caption;
     const TDateTime fileTime = rec->FileModifyDate;
     bool write = true;
-    if (rec->FindByCaption()) {
-        // The loaded row tells when it was last written: re-read only a newer file.
-        rec->Listed = true;
-        if (rec->DateModify < fileTime) {
+    sqlite3* const db = rec->Table ? rec->Table->Db() : nullptr;
+    if (statements && statements->Db() != db)
+        statements = nullptr;
+    // A caller that can load the row later (rowPending) only needs its number and
+    // date to decide; the whole row is read when the file changed.
+    bool found = false;
+    bool loaded = true;
+    TDateTime stored = 0;
+    if (statements && rowPending) {
+        found = statements->Locate(rec, &stored);
+        loaded = false;
+    } else {
+        found = statements ? statements->Find(rec) : rec->FindByCaption();
+        stored = rec->DateModify;
+    }
+    if (found) {
+        // The stored row tells when it was last written: re-read only a newer file.
+        if (stored < fileTime) {
+            if (!loaded)
+                rec->LoadByNumero();
+            rec->Listed = true;
+            FlushFilesFound();  // reading the file takes a while: show what came before
             rec->FillFromPath(path);
             // A fill cut short by an abort is not stored; the next listing redoes it.
             write = !(abort && *abort);
@@ -414,16 +455,17 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::
                 rec->Update();
         } else {
             // Unchanged: rewriting the row as loaded would only change these two.
+            rec->Listed = true;
             rec->DateModify = NowOle();
-            TStmt stmt = PrepareStmt(Connection(), QStringLiteral("UPDATE ") + rec->Table->Name
-                                                      + QStringLiteral(" SET Listed=1, DateModify=? WHERE numero=?"));
-            if (stmt) {
-                sqlite3_bind_double(stmt.get(), 1, rec->DateModify);
-                sqlite3_bind_int(stmt.get(), 2, rec->Numero);
-                sqlite3_step(stmt.get());
-            }
+            if (statements)
+                statements->Touch(rec->Numero, rec->DateModify);
+            else
+                TListStatements(db, rec->Table->Name).Touch(rec->Numero, rec->DateModify);
+            if (!loaded)
+                *rowPending = true;
         }
     } else {
+        FlushFilesFound();
         rec->FillFromPath(path);
         write = !(abort && *abort);
         rec->Listed = true;
@@ -462,6 +504,8 @@ bool TOrvFileBox::ListFileNow(const QString& path)
 
 qint64 TOrvFileBox::Send(quint32 msg, void* payload)
 {
+    // Records still waiting for their batch go first: events keep their order.
+    FlushFilesFound();
     TMessage m;
     m.Msg = msg;
     m.LParam = reinterpret_cast<qint64>(payload);
@@ -471,6 +515,10 @@ qint64 TOrvFileBox::Send(quint32 msg, void* payload)
 void TOrvFileBox::WndProc(TMessage& message)
 {
     message.Result = 0;
+    if (message.Msg == msgFilesFound) {
+        DeliverFilesFound();
+        return;
+    }
     if (message.Msg == msgIdle) {
         if (m_idleLoop)
             m_idleLoop->quit();
@@ -497,10 +545,6 @@ void TOrvFileBox::WndProc(TMessage& message)
         case msgFolderFound:
             if (OnOpenFolderFound)
                 OnOpenFolderFound(*static_cast<const QString*>(payload));
-            break;
-        case msgFileFound:
-            if (OnOpenFileFound)
-                OnOpenFileFound(static_cast<TBaseSRFichier*>(payload));
             break;
         case msgTestExtension:
             message.Result = !OnOpenTestExtension || OnOpenTestExtension(*static_cast<const QString*>(payload));
@@ -531,9 +575,59 @@ void TOrvFileBox::RaiseFolderFound(const QString& folder)
     Send(msgFolderFound, &copy);
 }
 
-void TOrvFileBox::RaiseFileFound(TBaseSRFichier* rec)
+void TOrvFileBox::RaiseFileFound(std::unique_ptr<TBaseSRFichier> rec, bool rowPending)
 {
-    Send(msgFileFound, rec);
+    std::unique_lock lock(m_foundLock);
+    m_foundRoom.wait(lock, [this] { return m_found.size() < kFoundAhead || m_destroying; });
+    if (m_destroying)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_found.empty() || m_foundPosted)
+        m_foundSince = now;
+    m_found.push_back({std::move(rec), rowPending});
+    const bool slow = now - m_foundLast > kFoundSlow;
+    m_foundLast = now;
+    if (!m_foundPosted && (slow || m_found.size() >= kFoundBatch || now - m_foundSince > kFoundWait)) {
+        m_foundPosted = true;
+        PostMessage(Handle(), msgFilesFound);
+    }
+}
+
+void TOrvFileBox::FlushFilesFound()
+{
+    std::lock_guard lock(m_foundLock);
+    if (!m_found.empty() && !m_foundPosted) {
+        m_foundPosted = true;
+        PostMessage(Handle(), msgFilesFound);
+    }
+}
+
+void TOrvFileBox::DeliverFilesFound()
+{
+    std::deque<TFoundRecord> found;
+    {
+        std::lock_guard lock(m_foundLock);
+        found.swap(m_found);
+        m_foundPosted = false;
+    }
+    m_foundRoom.notify_all();
+    if (m_destroying)
+        return;
+    ++m_inWorkerEvent;
+    for (TFoundRecord& f : found) {
+        try {
+            if (OnOpenFileFound && !m_destroying) {
+                // The handler gets the whole record, as stored by the listing.
+                if (f.rowPending)
+                    f.rec->LoadByNumero();
+                OnOpenFileFound(f.rec.get());
+            }
+        } catch (...) {
+            // A failing handler must not stop the others.
+        }
+        f.rec.reset();  // freed right after its handler
+    }
+    --m_inWorkerEvent;
 }
 
 bool TOrvFileBox::RaiseTestExtension(const QString& lowerExt)

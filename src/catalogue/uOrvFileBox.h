@@ -11,11 +11,17 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TThreadOpen;
 class TExifRunner;
+class TListStatements;
+struct stat;
 class QEventLoop;
 
 using TOpenEvent = std::function<void()>;
@@ -186,17 +192,26 @@ public:
     // ---- Used by the worker (any thread)
     bool AbortRequested() const;
     // A record for path: Caption and FileModifyDate when it exists, else empty.
-    std::unique_ptr<TBaseSRFichier> CreateRecord(const QString& path) const;
+    // The record of a file with its path and last-write time; known is the file's
+    // status when the caller already has it.
+    std::unique_ptr<TBaseSRFichier> CreateRecord(const QString& path, const struct stat* known = nullptr) const;
     // The listing of one record; exif runs ExifTool for new or changed files (null: a
     // fresh process). Returns true when the record is to be reported as listed.
-    bool ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort = nullptr);
+    // Lists one record (find or insert, re-read when changed, mark listed). With
+    // rowPending given, an unchanged file's stored row is not read: *rowPending tells
+    // the caller that the record holds only its number, path and dates.
+    bool ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort = nullptr,
+                    TListStatements* statements = nullptr, bool* rowPending = nullptr);
     // Extracts archive into UnzipFolder with the injected extractor; false when nothing
     // was tried: no extractor or no folder (archives never go to the current folder).
     bool ExtractArchive(const QString& archive);
     void RaiseOpenStart();
     void RaiseOpenEnd();
     void RaiseFolderFound(const QString& folder);
-    void RaiseFileFound(TBaseSRFichier* rec);
+    // Hands a listed record to the main thread without waiting for its handler; the
+    // worker only waits when the main thread has fallen far behind.
+    // rowPending: only the row's number is known; the row is loaded for the handler.
+    void RaiseFileFound(std::unique_ptr<TBaseSRFichier> rec, bool rowPending = false);
     bool RaiseTestExtension(const QString& lowerExt);
     bool RaiseBeforeLister(TBaseSRFichier* rec);
     bool HasTestExtension() const { return static_cast<bool>(OnOpenTestExtension); }
@@ -223,7 +238,21 @@ private:
     TFileBoxDialogs* m_dialogs = nullptr;
     std::unique_ptr<TQtFileBoxDialogs> m_qtDialogs;
     std::unique_ptr<TThreadOpen> m_worker;
+    void DeliverFilesFound();
+    void FlushFilesFound();
+
     int m_inWorkerEvent = 0;
+    // Listed records on their way to OnOpenFileFound, in order.
+    std::mutex m_foundLock;
+    std::condition_variable m_foundRoom;
+    struct TFoundRecord {
+        std::unique_ptr<TBaseSRFichier> rec;
+        bool rowPending;
+    };
+    std::deque<TFoundRecord> m_found;
+    bool m_foundPosted = false;
+    std::chrono::steady_clock::time_point m_foundSince;  // first record not yet posted
+    std::chrono::steady_clock::time_point m_foundLast;   // last record queued
     QEventLoop* m_idleLoop = nullptr;
     std::atomic_bool m_destroying{false};
 };

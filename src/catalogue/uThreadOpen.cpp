@@ -2,6 +2,7 @@
 
 #include "platform/uFileSystem.h"
 #include "uExifStayOpen.h"
+#include "uListStatements.h"
 #include "uOrvFileBox.h"
 
 #include <QElapsedTimer>
@@ -205,6 +206,8 @@ void TThreadOpen::RunJob(TJobKind kind, const QStringList& texts)
         // One ExifTool serves the whole job; it starts with the first file to read.
         TExifStayOpen exif;
         m_exif = &exif;
+        TListStatements statements(m_box->Connection(), m_box->TableName());
+        m_statements = &statements;
         m_box->RaiseOpenStart();
         try {
             switch (kind) {
@@ -253,6 +256,7 @@ void TThreadOpen::RunJob(TJobKind kind, const QStringList& texts)
         }
         CommitIfDue(true);
         m_exif = nullptr;
+        m_statements = nullptr;
     }
     Abort = false;
     Busy = false;
@@ -336,6 +340,7 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
             if (resolves && S_ISDIR(target.st_mode))
                 continue;  // links to folders are not followed
             regular = resolves && S_ISREG(target.st_mode);
+            st = target;  // a link lists as the file it names
         }
         ++count;
         ++Count;
@@ -345,7 +350,7 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
         const QString ext = ExtractFileExt(name).toLower();
         const bool zip = m_box->IncludeZip && ext == QLatin1String(".zip");
         if ((zip || Accepted(ext)) && !Abort)
-            zip ? ListArchive(path) : ListFile(path);
+            zip ? ListArchive(path) : ListFile(path, &st);
     }
     return count;
 }
@@ -377,17 +382,18 @@ void TThreadOpen::ListArchive(const QString& path)
     Scan(folder + QStringLiteral("*.*"), false);
 }
 
-void TThreadOpen::ListFile(const QString& path)
+void TThreadOpen::ListFile(const QString& path, const struct stat* known)
 {
-    std::unique_ptr<TBaseSRFichier> rec = m_box->CreateRecord(path);
+    std::unique_ptr<TBaseSRFichier> rec = m_box->CreateRecord(path, known);
     if (rec->Caption.isEmpty())
         return;  // vanished
     BeginIfNone();
-    const bool listed = m_box->ListRecord(rec.get(), m_exif, &Abort);
+    bool rowPending = false;
+    const bool listed = m_box->ListRecord(rec.get(), m_exif, &Abort, m_statements, &rowPending);
     CommitIfDue(false);
     if (listed) {
         ++Listed;
-        m_box->RaiseFileFound(rec.get());
+        m_box->RaiseFileFound(std::move(rec), rowPending);
     }
 }
 
@@ -437,6 +443,9 @@ void TThreadOpen::CommitIfDue(bool force)
 void TThreadOpen::BeginIfNone()
 {
     sqlite3* db = m_box->Connection();
+    // SQLite ends a transaction by itself on a disk error: begin a new one then.
+    if (db && m_txStart >= 0 && sqlite3_get_autocommit(db))
+        m_txStart = -1;
     if (db && m_txStart < 0 && sqlite3_get_autocommit(db)
         && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
         m_txStart = MonotonicMs();

@@ -13,6 +13,7 @@
 #include <set>
 
 class TOrvFileBox;
+class TListStatements;
 class TBaseSRFichier;
 class TExifRunner;
 struct stat;
@@ -53,7 +54,8 @@ private:
     void RunJob(TJobKind kind, const QStringList& texts);
     int Scan(const QString& pattern, bool recursive);
     int ScanPlayList(const QString& file);
-    void ListFile(const QString& path);
+    // known: the file's status when the scan already has it (saves asking again).
+    void ListFile(const QString& path, const struct stat* known = nullptr);
     void ListArchive(const QString& path);
     bool Accepted(const QString& lowerExt);
     bool MayEnter(const QString& dir, const struct stat& parent, const struct stat& child) const;
@@ -75,6 +77,7 @@ private:
     QHash<QString, bool> m_extensions;  // answers of OnOpenTestExtension
     std::set<QString> m_extracted;     // archives already extracted by this job
     TExifRunner* m_exif = nullptr;
+    TListStatements* m_statements = nullptr;
     qint64 m_txStart = -1;             // ms clock of the open transaction, -1 when none
     mutable std::mutex m_folderLock;
     QString m_folder;

@@ -15,9 +15,7 @@ namespace {
 
 TDateTime FromTimestamp(const struct statx_timestamp& t)
 {
-    const qint64 ms = static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(ms);
-    return dt.isValid() ? DateTimeToOle(dt) : 0.0;
+    return MSecsToOle(static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
 }
 
 // mountinfo escapes blanks, tabs, newlines and backslashes as octal.

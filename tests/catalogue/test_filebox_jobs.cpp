@@ -89,8 +89,20 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
     box->ClearList();
     EXPECT_EQ(box->Count(), 0);
     QThread::msleep(20);
+    // The handler still gets whole records, as stored, when nothing had to be read.
+    QStringList seen;
+    box->OnOpenFileFound = [&](TBaseSRFichier* r) {
+        auto* v = dynamic_cast<TVideoFichier*>(r);
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(r->ListName)
+                    .arg(r->Listed)
+                    .arg(v && v->Exif.join('\n').contains("Image Width"))
+                    .arg(r->DateModify > firstWrite && v && v->Width == 64);
+    };
     box->OpenFolder(path("w"));
     waitIdle();
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({"a.mp4 1 1 1", "b.mp4 1 1 1", "c.mp4 1 1 1"}));
     EXPECT_EQ(lineCount(calls), 1) << "nothing changed: no ExifTool at all";
     EXPECT_EQ(countRows(), 3);
     EXPECT_EQ(countRows("Listed=1"), 3);
@@ -101,7 +113,8 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
     EXPECT_EQ(ColumnText(s.get(), 2), exif);
     s.reset();
 
-    // A file written after its record: read again.
+    // A file written after its record: read again, keeping what the user wrote.
+    ASSERT_TRUE(TryExecScript(conn.get(), "UPDATE VideoFichiers SET Description='mine', Commentaire='note' WHERE ListName='b.mp4'"));
     QFile f(path("w/b.mp4"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
@@ -110,6 +123,7 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
     waitIdle();
     EXPECT_EQ(lineCount(calls), 2);
     EXPECT_EQ(countRows(), 3);
+    EXPECT_EQ(countRows("ListName='b.mp4' AND Description='mine' AND Commentaire='note' AND Exif<>''"), 1);
 }
 
 TEST_F(FileBoxTest, PlayListLinesFilesPatternsCommentsAndGarbage)

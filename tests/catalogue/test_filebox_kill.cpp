@@ -15,6 +15,7 @@ namespace {
 
 const char* const kChildDb = "CINELUNE_FILEBOX_CHILD_DB";
 const char* const kChildDir = "CINELUNE_FILEBOX_CHILD_DIR";
+const char* const kChildExif = "CINELUNE_FILEBOX_CHILD_EXIFTOOL";
 
 // Rows in a catalogue file read through a connection of its own; -1 when busy. After
 // the kill the connection may write: like the program's next start, it rolls back
@@ -48,6 +49,7 @@ TEST(FileBoxChild, ListUntilKilled)
 {
     if (qEnvironmentVariableIsEmpty(kChildDb))
         GTEST_SKIP() << "runs only as the child of KilledListing";
+    SetExifToolPath(qEnvironmentVariable(kChildExif));
     TDbConnection conn;
     ASSERT_TRUE(OpenCatalogue(conn, qEnvironmentVariable(kChildDb)));
     TOrvFileBox box;
@@ -77,6 +79,12 @@ TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingComplete
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildDb, db);
     env.insert(kChildDir, path("k"));
+    // An exiftool that notes its process id, then becomes the real one.
+    const QString pids = path("kill/exiftool.pids");
+    const QString exiftool = path("bin/exiftool-pid");
+    writeFile(exiftool, QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec '%2' \"$@\"\n").arg(pids, DefaultExifToolPath()).toUtf8());
+    QFile::setPermissions(exiftool, QFile::permissions(exiftool) | QFileDevice::ExeOwner);
+    env.insert(kChildExif, exiftool);
     child.setProcessEnvironment(env);
     // The child's output goes to a file: a pipe nobody reads could stall it.
     const QString childLog = path("kill/child.log");
@@ -105,6 +113,21 @@ TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingComplete
     ASSERT_GE(seen, 3) << "no records committed in time\n" << childSaid();
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished();
+
+    // The killed program's ExifTool does not outlive it.
+    QFile pidFile(pids);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> started = pidFile.readAll().split('\n');
+    ASSERT_FALSE(started.isEmpty());
+    for (const QByteArray& pid : started) {
+        if (pid.trimmed().isEmpty())
+            continue;
+        QElapsedTimer gone;
+        gone.start();
+        while (QFile::exists("/proc/" + pid.trimmed()) && gone.elapsed() < 5000)
+            QThread::msleep(20);
+        EXPECT_FALSE(QFile::exists("/proc/" + pid.trimmed())) << "exiftool " << pid.toStdString() << " still runs";
+    }
 
     QString integrity;
     const int kept = rowsOf(db, &integrity);

@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <ctime>
 
 TEST(Dates, OleRoundTripAndKnownValues)
 {
@@ -16,6 +18,30 @@ TEST(Dates, OleRoundTripAndKnownValues)
     const QDateTime t(QDate(2024, 2, 29), QTime(13, 45, 12, 500));
     EXPECT_EQ(OleToDateTime(DateTimeToOle(t)), t);
     EXPECT_EQ(OleToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+}
+
+// The quick conversion of instants agrees with Qt's local time, across the changes
+// of daylight saving time and before 1970 and 1899.
+TEST(Dates, InstantsToOleAgreeWithLocalTime)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Paris");
+    tzset();
+    const qint64 springForward = QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 fallBack = QDateTime(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 instants[] = {0, -1, -999, -1001, springForward - 1, springForward, fallBack - 1, fallBack,
+                               QDateTime(QDate(1899, 12, 29), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch(),
+                               QDateTime(QDate(2038, 1, 19), QTime(3, 14, 8), Qt::UTC).toMSecsSinceEpoch(),
+                               QDateTime::currentMSecsSinceEpoch()};
+    for (const qint64 ms : instants)
+        EXPECT_DOUBLE_EQ(MSecsToOle(ms), DateTimeToOle(QDateTime::fromMSecsSinceEpoch(ms))) << ms;
+    // An hour in summer is 2 hours ahead of UTC.
+    EXPECT_DOUBLE_EQ(MSecsToOle(springForward), DateTimeToOle(QDateTime(QDate(2024, 3, 31), QTime(3, 0))));
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }
 
 TEST(Shortcuts, TextsOfTheProgram)
