@@ -153,12 +153,13 @@ bool TryExecScript(sqlite3* db, const QString& script, QString* error)
     }
 }
 
-TStmt PrepareStmt(sqlite3* db, const QString& sql)
+TStmt PrepareStmt(sqlite3* db, const QString& sql, bool persistent)
 {
     if (!db)
         return {};
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare16_v2(db, sql.utf16(), -1, &raw, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare16_v3(db, sql.utf16(), -1, persistent ? SQLITE_PREPARE_PERSISTENT : 0, &raw, nullptr)
+        != SQLITE_OK) {
         sqlite3_finalize(raw);
         return {};
     }

@@ -49,7 +49,8 @@ void ExecScript(sqlite3* db, const QString& script);
 bool TryExecScript(sqlite3* db, const QString& script, QString* error = nullptr);
 
 // Prepares one UTF-16 statement; empty on failure (or without a connection).
-TStmt PrepareStmt(sqlite3* db, const QString& sql);
+// persistent: the statement is kept and run many times (a hint to SQLite).
+TStmt PrepareStmt(sqlite3* db, const QString& sql, bool persistent = false);
 // Texts are bound as UTF-16; an empty text is bound as '' , never NULL.
 int BindText(sqlite3_stmt* stmt, int index, const QString& text);
 QString ColumnText(sqlite3_stmt* stmt, int index);

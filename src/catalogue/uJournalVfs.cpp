@@ -1,6 +1,7 @@
 #include "uJournalVfs.h"
 
 #include <sqlite3.h>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -19,6 +20,9 @@ struct TJournalFile {
     sqlite3_int64 start;
     int length;
 };
+
+// The system's file follows our header: it must stay aligned.
+static_assert(sizeof(TJournalFile) % alignof(std::max_align_t) == 0);
 
 sqlite3_vfs* g_system = nullptr;
 sqlite3_vfs g_vfs;
@@ -294,8 +298,7 @@ bool Register()
 
     g_vfs = sqlite3_vfs{};
     g_vfs.iVersion = 2;
-    // Our header rounded to 8 bytes keeps the system's file aligned after it.
-    g_vfs.szOsFile = static_cast<int>((sizeof(TJournalFile) + 7) / 8 * 8) + g_system->szOsFile;
+    g_vfs.szOsFile = static_cast<int>(sizeof(TJournalFile)) + g_system->szOsFile;
     g_vfs.mxPathname = g_system->mxPathname;
     g_vfs.zName = "cinelune-journal";
     g_vfs.xOpen = Open;

@@ -1,7 +1,8 @@
 #pragma once
 // The statements a listing runs for every file, prepared once for a whole job
-// instead of once a file: finding a stored row by its exact path, and marking an
-// unchanged row listed. Used by one thread at a time (the job's worker).
+// instead of once a file: locating a stored row by its exact path, and marking an
+// unchanged row listed. Each is prepared when first used. Used by one thread at a
+// time (the job's worker).
 #include "uBase.h"
 
 class TBaseCaption;
@@ -10,11 +11,9 @@ class TListStatements {
 public:
     TListStatements(sqlite3* db, const QString& table);
 
-    // Loads the stored row whose Caption is the item's (exact path) into the item.
-    // Returns true when found. Falls back to the item's own lookup when the
-    // statement could not be prepared.
-    bool Find(TBaseCaption* item);
-    // Only the number (into the item) and the stored DateModify of that row.
+    // The number (into the item) and the stored DateModify of the row whose Caption
+    // is the item's (exact path). Returns true when found. Should the statement not
+    // prepare, the item's own lookup is used (which also reads the whole row).
     bool Locate(TBaseCaption* item, double* dateModify);
     // Listed = 1 and the given DateModify for the row numero.
     bool Touch(int numero, double dateModify);
@@ -23,7 +22,7 @@ public:
 
 private:
     sqlite3* m_db;
-    TStmt m_find;
+    QString m_table;
     TStmt m_locate;
     TStmt m_touch;
 };

@@ -416,8 +416,6 @@ std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const QString& path, c
 bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort,
                              TListStatements* statements, bool* rowPending)
 {
-    if (rowPending)
-        *rowPending = false;
     if (BeforeLister && !RaiseBeforeLister(rec))
         return false;
     auto* video = dynamic_cast<TBaseVideoFichier*>(rec);
@@ -429,22 +427,17 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::
     sqlite3* const db = rec->Table ? rec->Table->Db() : nullptr;
     if (statements && statements->Db() != db)
         statements = nullptr;
-    // A caller that can load the row later (rowPending) only needs its number and
-    // date to decide; the whole row is read when the file changed.
-    bool found = false;
-    bool loaded = true;
+    // With the job's statements only the row's number and date are needed to
+    // decide; the whole row is read when the file changed.
+    const bool light = statements && rowPending;
     TDateTime stored = 0;
-    if (statements && rowPending) {
-        found = statements->Locate(rec, &stored);
-        loaded = false;
-    } else {
-        found = statements ? statements->Find(rec) : rec->FindByCaption();
-        stored = rec->DateModify;
-    }
+    const bool found = light ? statements->Locate(rec, &stored) : rec->FindByCaption();
     if (found) {
+        if (!light)
+            stored = rec->DateModify;
         // The stored row tells when it was last written: re-read only a newer file.
         if (stored < fileTime) {
-            if (!loaded)
+            if (light)
                 rec->LoadByNumero();
             rec->Listed = true;
             FlushFilesFound();  // reading the file takes a while: show what came before
@@ -457,12 +450,10 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::
             // Unchanged: rewriting the row as loaded would only change these two.
             rec->Listed = true;
             rec->DateModify = NowOle();
-            if (statements)
+            if (light)
                 statements->Touch(rec->Numero, rec->DateModify);
             else
                 TListStatements(db, rec->Table->Name).Touch(rec->Numero, rec->DateModify);
-            if (!loaded)
-                *rowPending = true;
         }
     } else {
         FlushFilesFound();
@@ -474,6 +465,8 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::
     }
     if (video)
         video->ExifRunner = nullptr;
+    if (rowPending)
+        *rowPending = light && found && stored >= fileTime;
     return write;
 }
 
@@ -582,7 +575,7 @@ void TOrvFileBox::RaiseFileFound(std::unique_ptr<TBaseSRFichier> rec, bool rowPe
     if (m_destroying)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (m_found.empty() || m_foundPosted)
+    if (m_found.empty())
         m_foundSince = now;
     m_found.push_back({std::move(rec), rowPending});
     const bool slow = now - m_foundLast > kFoundSlow;

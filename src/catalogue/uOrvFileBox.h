@@ -197,9 +197,9 @@ public:
     std::unique_ptr<TBaseSRFichier> CreateRecord(const QString& path, const struct stat* known = nullptr) const;
     // The listing of one record; exif runs ExifTool for new or changed files (null: a
     // fresh process). Returns true when the record is to be reported as listed.
-    // Lists one record (find or insert, re-read when changed, mark listed). With
-    // rowPending given, an unchanged file's stored row is not read: *rowPending tells
-    // the caller that the record holds only its number, path and dates.
+    // Lists one record (find or insert, re-read when changed, mark listed). With the
+    // job's statements and rowPending given, an unchanged file's stored row is not
+    // read: *rowPending tells that the record holds only its number, path and dates.
     bool ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort = nullptr,
                     TListStatements* statements = nullptr, bool* rowPending = nullptr);
     // Extracts archive into UnzipFolder with the injected extractor; false when nothing
