@@ -1,0 +1,3 @@
+#include "uActionsLog.h"
+
+Q_LOGGING_CATEGORY(lcActions, "cinelune.actions", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "uAppLog.h"
+
+Q_LOGGING_CATEGORY(lcApp, "cinelune.app", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "uCatalogueLog.h"
+
+Q_LOGGING_CATEGORY(lcCatalogue, "cinelune.catalogue", QtInfoMsg)

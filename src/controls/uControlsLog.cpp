@@ -1,0 +1,3 @@
+#include "uControlsLog.h"
+
+Q_LOGGING_CATEGORY(lcControls, "cinelune.controls", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "uOrvPackLog.h"
+
+Q_LOGGING_CATEGORY(lcOrvPack, "cinelune.orvpack", QtInfoMsg)

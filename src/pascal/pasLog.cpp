@@ -1,0 +1,3 @@
+#include "pasLog.h"
+
+Q_LOGGING_CATEGORY(lcPascal, "cinelune.pascal", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "uPlatformLog.h"
+
+Q_LOGGING_CATEGORY(lcPlatform, "cinelune.platform", QtInfoMsg)

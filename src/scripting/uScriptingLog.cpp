@@ -1,0 +1,3 @@
+#include "uScriptingLog.h"
+
+Q_LOGGING_CATEGORY(lcScripting, "cinelune.scripting", QtInfoMsg)
