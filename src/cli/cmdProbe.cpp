@@ -8,7 +8,7 @@
 #include "orvpack/uOrvMessages.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoData.h"
-#include "orvpack/uVideoNotifier.h"
+#include "orvpack/uBoxedRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,8 +99,8 @@ static int runProbe(const QStringList& args)
         cliOut(QStringLiteral("audio: ") + formats.audio);
     if (nav.Duration() > 0)
         cliOut(QStringLiteral("duration: ") + TTimerNavman::TimeCodeText(nav.FrameDuration(), nav.Duration()));
-    if (TVideoNotifier* vn = TVideoNotifier::From(chain.VideoNotifier.get()); vn && hasVideo) {
-        const TDVframeData dv = vn->CurrentFrameData();
+    if (chain.VideoNotifier && hasVideo) {
+        const TDVframeData dv = GetRecordProperty<TDVframeData>(chain.VideoNotifier.get(), "frame-data");
         if (dv.System != 0)
             cliOut(QStringLiteral("dv: %1 | %2")
                        .arg(dv.HasDate ? dv.DateText : nav.NoDatecodeStr,

@@ -1,19 +1,26 @@
 #include "uAVDummy.h"
 
-#include "uCapsConverter.h"
 #include "uBufferMap.h"
+#include "uCapsConverter.h"
+#include "uOrvTransform.h"
 
 #include <algorithm>
 #include <cstring>
 
+GST_DEBUG_CATEGORY_STATIC(orv_avdummy_debug);
+#define GST_CAT_DEFAULT orv_avdummy_debug
+
+struct TAVDummy {
+    GstBaseTransform parent;
+};
+
+struct TAVDummyClass {
+    GstBaseTransformClass parent_class;
+};
+
 G_DEFINE_TYPE(TAVDummy, t_avdummy, GST_TYPE_BASE_TRANSFORM)
 
 namespace {
-
-GstStaticPadTemplate sinkTemplate =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
-GstStaticPadTemplate srcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 
 bool IsAudioOrVideo(GstCaps* caps)
 {
@@ -24,17 +31,21 @@ bool IsAudioOrVideo(GstCaps* caps)
 
 gboolean AcceptCaps(GstBaseTransform* t, GstPadDirection dir, GstCaps* caps)
 {
-    return IsAudioOrVideo(caps) &&
-           GST_BASE_TRANSFORM_CLASS(t_avdummy_parent_class)->accept_caps(t, dir, caps);
+    if (!IsAudioOrVideo(caps)) {
+        GST_DEBUG_OBJECT(t, "refused %" GST_PTR_FORMAT ": neither audio nor video", caps);
+        return FALSE;
+    }
+    return GST_BASE_TRANSFORM_CLASS(t_avdummy_parent_class)->accept_caps(t, dir, caps);
 }
 
-gboolean SetCaps(GstBaseTransform*, GstCaps* incaps, GstCaps* outcaps)
+gboolean SetCaps(GstBaseTransform* t, GstCaps* incaps, GstCaps* outcaps)
 {
-    return IsAudioOrVideo(incaps) && gst_caps_is_equal(incaps, outcaps);
+    const bool ok = IsAudioOrVideo(incaps) && gst_caps_is_equal(incaps, outcaps);
+    GST_DEBUG_OBJECT(t, "caps %s: %" GST_PTR_FORMAT, ok ? "set" : "refused", incaps);
+    return ok;
 }
 
-gboolean TransformSize(GstBaseTransform*, GstPadDirection, GstCaps*, gsize size, GstCaps*,
-                       gsize* othersize)
+gboolean TransformSize(GstBaseTransform*, GstPadDirection, GstCaps*, gsize size, GstCaps*, gsize* othersize)
 {
     *othersize = std::max<gsize>(size, 1);
     return TRUE;
@@ -59,6 +70,7 @@ GstFlowReturn Transform(GstBaseTransform* t, GstBuffer* in, GstBuffer* out)
         copied = src.size();
     }
     gst_buffer_set_size(out, gssize(copied));
+    GST_LOG_OBJECT(t, "copied %" G_GSIZE_FORMAT " bytes", copied);
     return GST_FLOW_OK;
 }
 
@@ -68,10 +80,11 @@ static void t_avdummy_class_init(TAVDummyClass* klass)
 {
     GstElementClass* ec = GST_ELEMENT_CLASS(klass);
     GstBaseTransformClass* bc = GST_BASE_TRANSFORM_CLASS(klass);
-    gst_element_class_add_static_pad_template(ec, &sinkTemplate);
-    gst_element_class_add_static_pad_template(ec, &srcTemplate);
-    gst_element_class_set_static_metadata(ec, "Orvalis AVDummy", "Filter",
-                                          "Copies audio and video samples", "Orvalis");
+    GST_DEBUG_CATEGORY_INIT(orv_avdummy_debug, kAVDummyFactory, 0, "Orvalis AVDummy");
+
+    OrvAddAnyCapsPads(ec);
+    gst_element_class_set_static_metadata(ec, "Orvalis AVDummy", "Filter", "Copies audio and video samples",
+                                          "Orvalis");
     bc->accept_caps = AcceptCaps;
     bc->set_caps = SetCaps;
     bc->transform_size = TransformSize;

@@ -1,158 +1,170 @@
 #include "uAudioNotifier.h"
 
-#include "uCapsConverter.h"
+#include "uBoxedRecords.h"
 #include "uOrvMessages.h"
+#include "uOrvNotifier.h"
+#include "uOrvTransform.h"
+#include "platform/uMessages.h"
 
-#include <array>
-#include <atomic>
-#include <mutex>
+#include <new>
 
-namespace {
-constexpr int kRingSize = 48;
-}
+GST_DEBUG_CATEGORY_STATIC(orv_audio_notifier_debug);
+#define GST_CAT_DEFAULT orv_audio_notifier_debug
 
-struct TAudioNotifierPrivate {
-    std::atomic<bool> active{false};
+enum {
+    PROP_0,
+    PROP_REPORTING,
+    PROP_REPORT_TARGET,
+    PROP_DV,
+    PROP_AUDIO_DATA,
+    PROP_RING_INDEX,
+    PROP_SEGMENT_FIRST_RING_INDEX,
+};
+
+// Settings are atomics the owner writes from its thread; the stream state after them
+// is guarded by the base's lock.
+struct TAudioNotifierState {
     std::atomic<bool> reporting{false};
     std::atomic<HWND> target{0};
     std::atomic<bool> dv{false};
 
-    mutable std::mutex lock;  // guards everything below
-    bool haveStored = false;
-    TGUID storedMajor, storedSub, storedFormat;
-    bool firstSample = true;
     bool described = false;
     TAudioData current, previous;
-    std::array<TAudioData, kRingSize> ring;
-    int ringIndex = 0;
+    TReportRing<TAudioData> ring;
     bool newSegment = false;
     int segmentFirstRing = 0;
 
     void Reset()
     {
         current = previous = TAudioData{};
-        ring.fill(TAudioData{});
-        ringIndex = 0;
-        firstSample = true;
+        ring.Clear();
         described = false;
         newSegment = false;
         segmentFirstRing = 0;
-        haveStored = false;
-        storedMajor = storedSub = storedFormat = TGUID{};
-    }
-
-    // Called with the lock held.
-    void Report()
-    {
-        if (!reporting || !described)
-            return;
-        const QByteArray rec = PackAudioData(current);
-        PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, rec);
-        PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, rec);
     }
 };
 
-G_DEFINE_TYPE(TAudioNotifier, t_audio_notifier, GST_TYPE_BASE_TRANSFORM)
+struct TAudioNotifier {
+    TOrvNotifier parent;
+    TAudioNotifierState s;  // built in init, destroyed in finalize
+};
+
+struct TAudioNotifierClass {
+    TOrvNotifierClass parent_class;
+};
+
+G_DEFINE_TYPE(TAudioNotifier, t_audio_notifier, t_orv_notifier_get_type())
 
 namespace {
 
-GstStaticPadTemplate sinkTemplate =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
-GstStaticPadTemplate srcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
-
-TAudioNotifierPrivate* Priv(GstBaseTransform* t)
+TAudioNotifier* Self(gpointer object)
 {
-    return reinterpret_cast<TAudioNotifier*>(t)->d;
+    return reinterpret_cast<TAudioNotifier*>(object);
 }
 
-bool Matches(const TGUID& stored, const TGUID& offered)
+std::mutex& Lock(TAudioNotifier* self)
 {
-    return stored.IsNull() || stored == offered;
+    return self->parent.n.lock;
 }
 
-gboolean AcceptCaps(GstBaseTransform* t, GstPadDirection dir, GstCaps* caps)
+// With the lock held.
+void Report(TAudioNotifier* self)
 {
-    if (!GST_BASE_TRANSFORM_CLASS(t_audio_notifier_parent_class)->accept_caps(t, dir, caps))
-        return FALSE;
-    TAudioNotifierPrivate* p = Priv(t);
-    TMediaType offered;
-    if (!MediaTypeFromCaps(caps, offered))
-        return TRUE;
-    std::lock_guard g(p->lock);
-    if (!p->haveStored)
-        return TRUE;
-    return Matches(p->storedMajor, offered.majortype) && Matches(p->storedSub, offered.subtype) &&
-           Matches(p->storedFormat, offered.formattype);
+    TAudioNotifierState& s = self->s;
+    if (!s.reporting || !s.described)
+        return;
+    const QByteArray rec = PackAudioData(s.current);
+    PostMessage(s.target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, rec);
+    PostMessage(s.target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, rec);
+    GST_DEBUG_OBJECT(self, "posted audio format \"%s\" to window %" G_GUINT64_FORMAT,
+                     qUtf8Printable(s.current.Description), guint64(s.target));
 }
 
-gboolean SetCaps(GstBaseTransform* t, GstCaps* incaps, GstCaps*)
+void ResetStream(TOrvNotifier* base)
 {
-    TAudioNotifierPrivate* p = Priv(t);
-    TMediaType type;
-    if (!MediaTypeFromCaps(incaps, type))
-        return FALSE;
-    std::lock_guard g(p->lock);
-    p->haveStored = true;
-    p->storedMajor = type.majortype;
-    p->storedSub = type.subtype;
-    p->storedFormat = type.formattype;
-    p->described = BuildAudioData(type, p->dv, p->current);
-    p->Report();
-    return TRUE;
+    Self(base)->s.Reset();
 }
 
-gboolean Start(GstBaseTransform* t)
+gboolean SetType(TOrvNotifier* base, const TMediaType& type)
 {
-    TAudioNotifierPrivate* p = Priv(t);
-    std::lock_guard g(p->lock);
-    p->Reset();
-    return TRUE;
-}
-
-gboolean Stop(GstBaseTransform* t)
-{
-    TAudioNotifierPrivate* p = Priv(t);
-    std::lock_guard g(p->lock);
-    p->haveStored = false;
-    return TRUE;
+    TAudioNotifier* self = Self(base);
+    TAudioNotifierState& s = self->s;
+    s.described = BuildAudioData(type, s.dv, s.current);
+    if (s.described)
+        GST_DEBUG_OBJECT(self, "format detected: \"%s\"", qUtf8Printable(s.current.Description));
+    else
+        GST_DEBUG_OBJECT(self, "no WAVEFORMATEX to describe: nothing is reported");
+    Report(self);
+    return FALSE;
 }
 
 gboolean SinkEvent(GstBaseTransform* t, GstEvent* event)
 {
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
-        TAudioNotifierPrivate* p = Priv(t);
-        std::lock_guard g(p->lock);
-        p->newSegment = true;
+        std::lock_guard g(Lock(Self(t)));
+        Self(t)->s.newSegment = true;
     }
     return GST_BASE_TRANSFORM_CLASS(t_audio_notifier_parent_class)->sink_event(t, event);
 }
 
-GstFlowReturn TransformIp(GstBaseTransform* t, GstBuffer*)
+void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
 {
-    TAudioNotifierPrivate* p = Priv(t);
-    if (!p->active)
-        return GST_FLOW_OK;
-    std::lock_guard g(p->lock);
-    if (p->firstSample) {
-        p->firstSample = false;
-        p->Report();
-    }
-    p->previous = p->current;
-    if (p->reporting) {
-        p->ringIndex = p->ringIndex % kRingSize + 1;
-        p->ring[size_t(p->ringIndex - 1)] = p->current;
-        if (p->newSegment) {
-            p->newSegment = false;
-            p->segmentFirstRing = p->ringIndex;
+    TAudioNotifier* self = Self(base);
+    TAudioNotifierState& s = self->s;
+    if (first)
+        Report(self);
+    s.previous = s.current;
+    if (s.reporting) {
+        s.ring.Push(s.current);
+        if (s.newSegment) {
+            s.newSegment = false;
+            s.segmentFirstRing = s.ring.Index();
+            GST_DEBUG_OBJECT(self, "new segment starts at ring slot %d", s.segmentFirstRing);
         }
     }
-    return GST_FLOW_OK;
+    GST_LOG_OBJECT(self, "sample of %" G_GSIZE_FORMAT " bytes, ring slot %d", gst_buffer_get_size(buf),
+                   s.ring.Index());
+}
+
+TAudioData* GetRingSlot(TAudioNotifier* self, gint index)
+{
+    std::lock_guard g(Lock(self));
+    return new TAudioData(self->s.ring.Slot(index));
+}
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
+{
+    TAudioNotifierState& s = Self(object)->s;
+    switch (id) {
+    case PROP_REPORTING:
+        s.reporting = g_value_get_boolean(value);
+        Self(object)->parent.n.active = true;
+        break;
+    case PROP_REPORT_TARGET: s.target = HWND(g_value_get_uint64(value)); break;
+    case PROP_DV: s.dv = g_value_get_boolean(value); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); return;
+    }
+    OrvLogPropertySet(GST_CAT_DEFAULT, object, pspec, value);
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
+{
+    TAudioNotifierState& s = Self(object)->s;
+    std::lock_guard g(Lock(Self(object)));
+    switch (id) {
+    case PROP_REPORTING: g_value_set_boolean(value, s.reporting); break;
+    case PROP_REPORT_TARGET: g_value_set_uint64(value, s.target); break;
+    case PROP_DV: g_value_set_boolean(value, s.dv); break;
+    case PROP_AUDIO_DATA: g_value_set_boxed(value, &s.current); break;
+    case PROP_RING_INDEX: g_value_set_int(value, s.ring.Index()); break;
+    case PROP_SEGMENT_FIRST_RING_INDEX: g_value_set_int(value, s.segmentFirstRing); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    }
 }
 
 void Finalize(GObject* object)
 {
-    delete reinterpret_cast<TAudioNotifier*>(object)->d;
+    Self(object)->s.~TAudioNotifierState();
     G_OBJECT_CLASS(t_audio_notifier_parent_class)->finalize(object);
 }
 
@@ -162,67 +174,52 @@ static void t_audio_notifier_class_init(TAudioNotifierClass* klass)
 {
     GObjectClass* oc = G_OBJECT_CLASS(klass);
     GstElementClass* ec = GST_ELEMENT_CLASS(klass);
-    GstBaseTransformClass* bc = GST_BASE_TRANSFORM_CLASS(klass);
+    TOrvNotifierClass* nc = &klass->parent_class;
+    GST_DEBUG_CATEGORY_INIT(orv_audio_notifier_debug, kAudioNotifierFactory, 0, "Orvalis's AudioNotifier");
+
+    oc->set_property = SetProperty;
+    oc->get_property = GetProperty;
     oc->finalize = Finalize;
-    gst_element_class_add_static_pad_template(ec, &sinkTemplate);
-    gst_element_class_add_static_pad_template(ec, &srcTemplate);
+    g_object_class_install_property(
+        oc, PROP_REPORTING,
+        g_param_spec_boolean("reporting", "Reporting", "Post the audio description; setting it also wakes the observer",
+                             FALSE, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_REPORT_TARGET,
+        g_param_spec_uint64("report-target", "Report target", "Window handle the descriptions are posted to", 0,
+                            G_MAXUINT64, 0, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_DV,
+        g_param_spec_boolean("dv", "DV source", "The stream comes from a DV device: 32000 Hz counts as 12 bits", FALSE,
+                             kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_AUDIO_DATA,
+        g_param_spec_boxed("audio-data", "Audio data", "The current description", orv_audio_data_get_type(),
+                           kOrvReadOnlyFlags));
+    g_object_class_install_property(
+        oc, PROP_RING_INDEX,
+        g_param_spec_int("ring-index", "Ring index", "Last ring slot written, 1..48, 0 before the first", 0,
+                         TReportRing<TAudioData>::kSize, 0, kOrvReadOnlyFlags));
+    g_object_class_install_property(
+        oc, PROP_SEGMENT_FIRST_RING_INDEX,
+        g_param_spec_int("segment-first-ring-index", "Segment first ring index",
+                         "First ring slot written in the last segment, 0 before any", 0,
+                         TReportRing<TAudioData>::kSize, 0, kOrvReadOnlyFlags));
+    g_signal_new_class_handler("get-ring-slot", G_TYPE_FROM_CLASS(klass),
+                               GSignalFlags(G_SIGNAL_RUN_LAST | G_SIGNAL_ACTION), G_CALLBACK(GetRingSlot), nullptr,
+                               nullptr, nullptr, orv_audio_data_get_type(), 1, G_TYPE_INT);
+
+    OrvAddAnyCapsPads(ec);
     gst_element_class_set_static_metadata(ec, "Orvalis's AudioNotifier", "Filter/Audio",
-                                          "Describes an audio stream and reports its format",
-                                          "Orvalis");
-    bc->accept_caps = AcceptCaps;
-    bc->set_caps = SetCaps;
-    bc->start = Start;
-    bc->stop = Stop;
-    bc->sink_event = SinkEvent;
-    bc->transform_ip = TransformIp;
-    bc->passthrough_on_same_caps = TRUE;
-    bc->transform_ip_on_passthrough = TRUE;
+                                          "Describes an audio stream and reports its format", "Orvalis");
+    GST_BASE_TRANSFORM_CLASS(klass)->sink_event = SinkEvent;
+    nc->category = orv_audio_notifier_debug;
+    nc->reset = ResetStream;
+    nc->set_type = SetType;
+    nc->observe = Observe;
 }
 
 static void t_audio_notifier_init(TAudioNotifier* self)
 {
-    self->d = new TAudioNotifierPrivate;
-    gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
-    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
-}
-
-TAudioNotifier* TAudioNotifier::From(GstElement* element)
-{
-    if (!element || !G_TYPE_CHECK_INSTANCE_TYPE(element, t_audio_notifier_get_type()))
-        return nullptr;
-    return reinterpret_cast<TAudioNotifier*>(element);
-}
-
-void TAudioNotifier::SetReporting(bool on)
-{
-    d->reporting = on;
-    d->active = true;
-}
-void TAudioNotifier::SetReportTarget(HWND window) { d->target = window; }
-void TAudioNotifier::SetDV(bool on) { d->dv = on; }
-
-TAudioData TAudioNotifier::CurrentAudioData() const
-{
-    std::lock_guard g(d->lock);
-    return d->current;
-}
-
-TAudioData TAudioNotifier::RingSlot(int index) const
-{
-    std::lock_guard g(d->lock);
-    if (index < 1 || index > kRingSize)
-        return {};
-    return d->ring[size_t(index - 1)];
-}
-
-int TAudioNotifier::RingIndex() const
-{
-    std::lock_guard g(d->lock);
-    return d->ringIndex;
-}
-
-int TAudioNotifier::SegmentFirstRingIndex() const
-{
-    std::lock_guard g(d->lock);
-    return d->segmentFirstRing;
+    new (&self->s) TAudioNotifierState;
 }

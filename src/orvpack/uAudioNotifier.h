@@ -1,35 +1,20 @@
 #pragma once
 // In-place observer of an audio stream: describes its WAVEFORMATEX and posts the
-// description (0x2404 with WParam 3, then 9) to its target.
-#include "platform/uMessages.h"
-#include "uAudioData.h"
-
-#include <gst/base/gstbasetransform.h>
+// description (0x2404 with WParam 3, then 9) to its target. Built on TOrvNotifier
+// (uOrvNotifier.h), which keeps the input type and wakes it per sample.
+//
+// Properties (settings are read on the streaming thread, so they may change at any time):
+//   reporting                 bool     post descriptions; setting it either way also wakes
+//                                      the observer (a sleeping one passes samples unseen)
+//   report-target             guint64  window handle the descriptions go to
+//   dv                        bool     set by an audio source on a DV device: 32000 Hz
+//                                      counts as 12 bits
+//   audio-data                TAudioData, read-only: the current description
+//   ring-index                int, read-only: last ring slot written, 1..48 (0 before)
+//   segment-first-ring-index  int, read-only: first slot of the last segment (0 before)
+// Action signal: TAudioData* get-ring-slot(int index), a copy of slot 1..48.
+#include <glib-object.h>
 
 constexpr const char* kAudioNotifierFactory = "orvaudionotifier";
-
-struct TAudioNotifierPrivate;
-
-struct TAudioNotifier {
-    GstBaseTransform parent;
-    TAudioNotifierPrivate* d;  // owned, freed in finalize
-
-    static TAudioNotifier* From(GstElement* element);
-
-    // Also marks the filter active.
-    void SetReporting(bool on);
-    void SetReportTarget(HWND window);
-    // Set by an audio source on a DV device: 32000 Hz counts as 12 bits.
-    void SetDV(bool on);
-
-    TAudioData CurrentAudioData() const;
-    TAudioData RingSlot(int index) const;  // 1..48
-    int RingIndex() const;
-    int SegmentFirstRingIndex() const;  // 0 before any segment
-};
-
-struct TAudioNotifierClass {
-    GstBaseTransformClass parent_class;
-};
 
 GType t_audio_notifier_get_type();

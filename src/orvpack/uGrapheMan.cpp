@@ -156,7 +156,8 @@ void TGrapheMan::WndProc(TMessage& message)
 void TGrapheMan::ResetPlaybackGraph(TPlaybackChain& chain)
 {
     ++m_generation;
-    ObserverSetFormatReporting(chain.VideoNotifier.get(), false);
+    if (chain.VideoNotifier)
+        g_object_set(chain.VideoNotifier.get(), "format-reporting", FALSE, nullptr);
     gst_element_set_state(m_graph->Pipeline(), GST_STATE_NULL);
     for (auto& f : m_graph->Filters())
         for (auto& pin : EnumPins(f.get()))
@@ -229,8 +230,8 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     } else {
         if (!join(audioPin.get(), chain.AudioNotifier.get(), chain.AudioDecoder, audioRenderer))
             return fail();
-        ObserverSetFormatTarget(chain.AudioNotifier.get(), chain.AudioFormatTarget);
-        ObserverSetFormatReporting(chain.AudioNotifier.get(), true);
+        g_object_set(chain.AudioNotifier.get(), "report-target", guint64(chain.AudioFormatTarget), "reporting", TRUE,
+                     nullptr);
     }
     if (!videoPin) {
         RemoveRecordFilter(chain.VideoDecoder);
@@ -240,11 +241,12 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     } else {
         if (!join(videoPin.get(), chain.VideoNotifier.get(), chain.VideoDecoder, videoRenderer))
             return fail();
-        ObserverSetDurationReporting(chain.VideoNotifier.get(), true, Handle());
+        g_object_set(chain.VideoNotifier.get(), "duration-target", guint64(Handle()), "duration-reporting", TRUE,
+                     nullptr);
         if (chain.PrepareVideoStream)
             chain.PrepareVideoStream();
-        ObserverSetFormatTarget(chain.VideoNotifier.get(), chain.VideoFormatTarget);
-        ObserverSetFormatReporting(chain.VideoNotifier.get(), true);
+        g_object_set(chain.VideoNotifier.get(), "format-target", guint64(chain.VideoFormatTarget), "format-reporting",
+                     TRUE, nullptr);
     }
 
     if (OnMainThread())

@@ -1,7 +1,7 @@
 #pragma once
-// The graph manager's side of the stream observers: creating them and switching
-// their reports, so the chain code does not depend on how the observers are made.
-#include "platform/uMessages.h"
+// The graph manager's side of the program's own elements: making them, so the chain
+// code does not depend on how they are registered. Their settings are GObject
+// properties (see each element's header), set with g_object_set.
 #include "uMediaPlatform.h"
 
 #include <QUuid>
@@ -9,11 +9,6 @@
 enum class TObserverKind { Video, Audio };
 
 TElementRef MakeObserver(TObserverKind kind);
-// Video: format reports (0x2403) to target; audio: the audio reports (0x2404).
-void ObserverSetFormatReporting(GstElement* observer, bool on);
-void ObserverSetFormatTarget(GstElement* observer, HWND target);
-// Video only: frame duration reports (0x2421).
-void ObserverSetDurationReporting(GstElement* observer, bool on, HWND target);
 
 // One of the program's own elements by its record identifier; empty when unknown.
 TElementRef MakeOwnElement(const QUuid& clsid);

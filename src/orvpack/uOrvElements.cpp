@@ -6,7 +6,26 @@
 #include "uResampler.h"
 #include "uVideoNotifier.h"
 
+#include <gst/gst.h>
+
 #include <mutex>
+
+namespace {
+
+const TOrvElement kElements[] = {
+    {"{B5876E86-32D4-4CAD-B3B7-772BF0966F73}", kVideoNotifierFactory, t_video_notifier_get_type},
+    {"{EEB59708-9EEF-4CBB-A5FA-F1B0C67F72FB}", kAudioNotifierFactory, t_audio_notifier_get_type},
+    {"{83036780-D1E1-49D3-8CE7-77DA63D25D8F}", kAVDummyFactory, t_avdummy_get_type},
+    {"{18BC11A5-B646-438D-A837-755D0EEDE20E}", kResamplerFactory, t_resampler_get_type},
+    {"{5104DD25-61F8-458D-AD1D-FCCF8BA18B60}", kFramesNotifierFactory, t_frames_notifier_get_type},
+};
+
+} // namespace
+
+std::span<const TOrvElement> OrvElements()
+{
+    return kElements;
+}
 
 bool RegisterOrvElements()
 {
@@ -15,23 +34,19 @@ bool RegisterOrvElements()
     std::call_once(once, [] {
         if (!gst_is_initialized())
             return;
-        // Rank none: auto-plugging must never pick an observer on its own.
-        ok = gst_element_register(nullptr, kVideoNotifierFactory, GST_RANK_NONE, t_video_notifier_get_type()) &&
-             gst_element_register(nullptr, kAudioNotifierFactory, GST_RANK_NONE, t_audio_notifier_get_type()) &&
-             gst_element_register(nullptr, kAVDummyFactory, GST_RANK_NONE, t_avdummy_get_type()) &&
-             gst_element_register(nullptr, kResamplerFactory, GST_RANK_NONE, t_resampler_get_type()) &&
-             gst_element_register(nullptr, kFramesNotifierFactory, GST_RANK_NONE, t_frames_notifier_get_type());
+        ok = true;
+        // Rank none: auto-plugging must never pick one of ours on its own.
+        for (const TOrvElement& e : kElements)
+            ok = gst_element_register(nullptr, e.Factory, GST_RANK_NONE, e.Type()) && ok;
     });
     return ok;
 }
 
 QString FactoryForClsid(const QString& clsid)
 {
-    const QString c = clsid.toUpper();
-    if (c == kClsidVideoNotifier) return QString::fromLatin1(kVideoNotifierFactory);
-    if (c == kClsidAudioNotifier) return QString::fromLatin1(kAudioNotifierFactory);
-    if (c == kClsidAVDummy) return QString::fromLatin1(kAVDummyFactory);
-    if (c == kClsidResampler) return QString::fromLatin1(kResamplerFactory);
-    if (c == kClsidFramesNotifier) return QString::fromLatin1(kFramesNotifierFactory);
+    const QString wanted = clsid.toUpper();
+    for (const TOrvElement& e : kElements)
+        if (wanted == QLatin1String(e.Clsid))
+            return QString::fromLatin1(e.Factory);
     return {};
 }

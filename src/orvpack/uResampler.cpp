@@ -1,11 +1,13 @@
 #include "uResampler.h"
 
 #include "uBufferMap.h"
+#include "uOrvTransform.h"
 
 #include <gst/audio/audio.h>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 bool TLinearResampler::Configure(int inRate, int inChannels, int outRate, int outChannels)
 {
@@ -80,9 +82,30 @@ size_t TLinearResampler::Process(const int16_t* in, size_t inFrames, int16_t* ou
     return written;
 }
 
-struct TResamplerPrivate {
+GST_DEBUG_CATEGORY_STATIC(orv_resampler_debug);
+#define GST_CAT_DEFAULT orv_resampler_debug
+
+enum {
+    PROP_0,
+    PROP_INPUT_RATE,
+    PROP_INPUT_CHANNELS,
+    PROP_OUTPUT_RATE,
+    PROP_OUTPUT_CHANNELS,
+};
+
+// The converter is set up on the streaming thread and read by property readers.
+struct TResamplerState {
     std::mutex lock;
     TLinearResampler core;
+};
+
+struct TResampler {
+    GstBaseTransform parent;
+    TResamplerState s;  // GObject runs no constructors: built in init, destroyed in finalize
+};
+
+struct TResamplerClass {
+    GstBaseTransformClass parent_class;
 };
 
 G_DEFINE_TYPE(TResampler, t_resampler, GST_TYPE_BASE_TRANSFORM)
@@ -98,9 +121,9 @@ GstStaticPadTemplate sinkTemplate =
 GstStaticPadTemplate srcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(ORV_PCM_CAPS));
 
-TResamplerPrivate* Priv(GstBaseTransform* t)
+TResamplerState& State(gpointer object)
 {
-    return reinterpret_cast<TResampler*>(t)->d;
+    return reinterpret_cast<TResampler*>(object)->s;
 }
 
 GstCaps* TransformCaps(GstBaseTransform*, GstPadDirection, GstCaps* caps, GstCaps* filter)
@@ -143,16 +166,22 @@ gboolean SetCaps(GstBaseTransform* t, GstCaps* incaps, GstCaps* outcaps)
     if (GST_AUDIO_INFO_FORMAT(&in) != GST_AUDIO_FORMAT_S16LE ||
         GST_AUDIO_INFO_FORMAT(&out) != GST_AUDIO_FORMAT_S16LE)
         return FALSE;
-    TResamplerPrivate* p = Priv(t);
+    TResamplerState* p = &State(t);
     std::lock_guard g(p->lock);
-    return p->core.Configure(GST_AUDIO_INFO_RATE(&in), GST_AUDIO_INFO_CHANNELS(&in),
-                             GST_AUDIO_INFO_RATE(&out), GST_AUDIO_INFO_CHANNELS(&out));
+    if (!p->core.Configure(GST_AUDIO_INFO_RATE(&in), GST_AUDIO_INFO_CHANNELS(&in), GST_AUDIO_INFO_RATE(&out),
+                           GST_AUDIO_INFO_CHANNELS(&out))) {
+        GST_DEBUG_OBJECT(t, "refused %" GST_PTR_FORMAT " to %" GST_PTR_FORMAT, incaps, outcaps);
+        return FALSE;
+    }
+    GST_DEBUG_OBJECT(t, "caps set: %d Hz %d ch to %d Hz %d ch", p->core.InRate(), p->core.InChannels(),
+                     p->core.OutRate(), p->core.OutChannels());
+    return TRUE;
 }
 
 gboolean TransformSize(GstBaseTransform* t, GstPadDirection dir, GstCaps*, gsize size, GstCaps*,
                        gsize* othersize)
 {
-    TResamplerPrivate* p = Priv(t);
+    TResamplerState* p = &State(t);
     std::lock_guard g(p->lock);
     const TLinearResampler& c = p->core;
     if (dir == GST_PAD_SINK) {
@@ -171,7 +200,7 @@ gboolean TransformSize(GstBaseTransform* t, GstPadDirection dir, GstCaps*, gsize
 
 gboolean Start(GstBaseTransform* t)
 {
-    TResamplerPrivate* p = Priv(t);
+    TResamplerState* p = &State(t);
     std::lock_guard g(p->lock);
     p->core.Reset();
     return TRUE;
@@ -180,7 +209,7 @@ gboolean Start(GstBaseTransform* t)
 gboolean SinkEvent(GstBaseTransform* t, GstEvent* event)
 {
     if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
-        TResamplerPrivate* p = Priv(t);
+        TResamplerState* p = &State(t);
         std::lock_guard g(p->lock);
         p->core.Reset();
     }
@@ -189,7 +218,7 @@ gboolean SinkEvent(GstBaseTransform* t, GstEvent* event)
 
 GstFlowReturn Transform(GstBaseTransform* t, GstBuffer* in, GstBuffer* out)
 {
-    TResamplerPrivate* p = Priv(t);
+    TResamplerState* p = &State(t);
     std::lock_guard g(p->lock);
     gsize bytes = 0;
     {
@@ -205,14 +234,28 @@ GstFlowReturn Transform(GstBaseTransform* t, GstBuffer* in, GstBuffer* out)
             p->core.Process(reinterpret_cast<const int16_t*>(src.data()), inFrames,
                             reinterpret_cast<int16_t*>(dst.data()), cap);
         bytes = frames * 2 * size_t(p->core.OutChannels());
+        GST_LOG_OBJECT(t, "%zu frames in, %zu out", inFrames, frames);
     }
     gst_buffer_set_size(out, gssize(bytes));
     return GST_FLOW_OK;
 }
 
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
+{
+    TResamplerState& s = State(object);
+    std::lock_guard g(s.lock);
+    switch (id) {
+    case PROP_INPUT_RATE: g_value_set_int(value, s.core.InRate()); break;
+    case PROP_INPUT_CHANNELS: g_value_set_int(value, s.core.InChannels()); break;
+    case PROP_OUTPUT_RATE: g_value_set_int(value, s.core.OutRate()); break;
+    case PROP_OUTPUT_CHANNELS: g_value_set_int(value, s.core.OutChannels()); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    }
+}
+
 void Finalize(GObject* object)
 {
-    delete reinterpret_cast<TResampler*>(object)->d;
+    State(object).~TResamplerState();
     G_OBJECT_CLASS(t_resampler_parent_class)->finalize(object);
 }
 
@@ -223,7 +266,25 @@ static void t_resampler_class_init(TResamplerClass* klass)
     GObjectClass* oc = G_OBJECT_CLASS(klass);
     GstElementClass* ec = GST_ELEMENT_CLASS(klass);
     GstBaseTransformClass* bc = GST_BASE_TRANSFORM_CLASS(klass);
+    GST_DEBUG_CATEGORY_INIT(orv_resampler_debug, kResamplerFactory, 0, "Resampler de Orvalis");
+
+    oc->get_property = GetProperty;
     oc->finalize = Finalize;
+    const struct {
+        guint id;
+        const char* name;
+        const char* nick;
+        int min, max, value;
+    } conversion[] = {
+        {PROP_INPUT_RATE, "input-rate", "Input rate in Hz", 1, G_MAXINT, 44100},
+        {PROP_INPUT_CHANNELS, "input-channels", "Input channel count", 1, 2, 2},
+        {PROP_OUTPUT_RATE, "output-rate", "Output rate in Hz", 1, G_MAXINT, 44100},
+        {PROP_OUTPUT_CHANNELS, "output-channels", "Output channel count", 1, 2, 2},
+    };
+    for (const auto& p : conversion)
+        g_object_class_install_property(oc, p.id,
+                                        g_param_spec_int(p.name, p.nick, "Negotiated by the caps", p.min, p.max,
+                                                         p.value, kOrvReadOnlyFlags));
     gst_element_class_add_static_pad_template(ec, &sinkTemplate);
     gst_element_class_add_static_pad_template(ec, &srcTemplate);
     gst_element_class_set_static_metadata(ec, "Resampler de Orvalis", "Filter/Converter/Audio",
@@ -241,6 +302,6 @@ static void t_resampler_class_init(TResamplerClass* klass)
 
 static void t_resampler_init(TResampler* self)
 {
-    self->d = new TResamplerPrivate;
-    self->d->core.Configure(44100, 2, 44100, 2);
+    new (&self->s) TResamplerState;
+    self->s.core.Configure(44100, 2, 44100, 2);
 }

@@ -2,7 +2,11 @@
 // 16-bit PCM rate and channel conversion by linear interpolation, and the element
 // that runs it. The input position left past the end of one buffer carries into the
 // next, so buffer boundaries leave no trace in the output.
-#include <gst/base/gstbasetransform.h>
+//
+// The element has no settings: the rates and channel counts come from the caps (the
+// output offered first is the input's own). What it converts is readable:
+//   input-rate, input-channels, output-rate, output-channels  int, read-only
+#include <glib-object.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,17 +36,6 @@ private:
     int64_t m_fracNum = 0;  // running fraction, in units of 1 / outRate
     int16_t m_saved[2] = {0, 0};
     bool m_haveSaved = false;
-};
-
-struct TResamplerPrivate;
-
-struct TResampler {
-    GstBaseTransform parent;
-    TResamplerPrivate* d;  // owned, freed in finalize
-};
-
-struct TResamplerClass {
-    GstBaseTransformClass parent_class;
 };
 
 GType t_resampler_get_type();

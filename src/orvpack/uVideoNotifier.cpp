@@ -1,17 +1,37 @@
 #include "uVideoNotifier.h"
 
-#include "uCapsConverter.h"
+#include "uBoxedRecords.h"
 #include "uBufferMap.h"
 #include "uMpeg2Header.h"
 #include "uOrvMessages.h"
+#include "uOrvNotifier.h"
+#include "uOrvTransform.h"
+#include "platform/uMessages.h"
 
-#include <array>
-#include <atomic>
 #include <cmath>
-#include <mutex>
+#include <new>
 
-struct TVideoNotifierPrivate {
-    std::atomic<bool> active{false};
+GST_DEBUG_CATEGORY_STATIC(orv_video_notifier_debug);
+#define GST_CAT_DEFAULT orv_video_notifier_debug
+
+enum {
+    PROP_0,
+    PROP_FORMAT_REPORTING,
+    PROP_FORMAT_TARGET,
+    PROP_DURATION_REPORTING,
+    PROP_DURATION_TARGET,
+    PROP_DV_TYPE1_NAMING,
+    PROP_DATE_TOLERANCE,
+    PROP_CONFIRMATION_INTERVAL,
+    PROP_VIDEO_DATA,
+    PROP_FRAME_DATA,
+    PROP_RING_INDEX,
+    PROP_CONFIRMATION_FRAMES,
+};
+
+// Settings are atomics the owner writes from its thread while samples flow; the
+// stream state after them is guarded by the base's lock.
+struct TVideoNotifierState {
     std::atomic<bool> formatReporting{false};
     std::atomic<HWND> formatTarget{0};
     std::atomic<bool> durationReporting{false};
@@ -20,16 +40,11 @@ struct TVideoNotifierPrivate {
     std::atomic<int> dateToleranceMs{2000};
     std::atomic<int> confirmationMs{1000};
 
-    mutable std::mutex lock;  // guards everything below
     TMediaType type;
-    bool haveStored = false;
-    TGUID storedMajor, storedSub, storedFormat;
-    bool firstSample = true;
     int confirmationFrames = 0;
     TVideoData current, previous;
     TDVframeData frame, previousFrame;
-    std::array<TVideoData, kNotifierRingSize> ring;
-    int ringIndex = 0;
+    TReportRing<TVideoData> ring;
     TDVTexts texts;
     int64_t lastDuration = 0;
 
@@ -39,45 +54,34 @@ struct TVideoNotifierPrivate {
         frame.FrameNumber = -1;
         previousFrame = frame;
         current = previous = TVideoData{};
-        ring.fill(TVideoData{});
-        ringIndex = 0;
-        firstSample = true;
+        ring.Clear();
         confirmationFrames = 0;
         lastDuration = 0;
-        haveStored = false;
-        storedMajor = storedSub = storedFormat = TGUID{};
         type = TMediaType{};
-    }
-
-    // Called with the lock held.
-    void Report()
-    {
-        if (durationReporting && current.AvgTimePerFrame != lastDuration) {
-            lastDuration = current.AvgTimePerFrame;
-            PostMessage(durationTarget, WM_ORV_FRAMEDURATION, qint64(uint32_t(lastDuration)), 0);
-        }
-        if (formatReporting)
-            PostMessage(formatTarget, WM_ORV_VIDEOFORMAT, 0, 0, PackVideoData(current));
     }
 };
 
-G_DEFINE_TYPE(TVideoNotifier, t_video_notifier, GST_TYPE_BASE_TRANSFORM)
+struct TVideoNotifier {
+    TOrvNotifier parent;
+    TVideoNotifierState s;  // built in init, destroyed in finalize
+};
+
+struct TVideoNotifierClass {
+    TOrvNotifierClass parent_class;
+};
+
+G_DEFINE_TYPE(TVideoNotifier, t_video_notifier, t_orv_notifier_get_type())
 
 namespace {
 
-GstStaticPadTemplate sinkTemplate =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
-GstStaticPadTemplate srcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
-
-TVideoNotifierPrivate* Priv(GstBaseTransform* t)
+TVideoNotifier* Self(gpointer object)
 {
-    return reinterpret_cast<TVideoNotifier*>(t)->d;
+    return reinterpret_cast<TVideoNotifier*>(object);
 }
 
-bool Matches(const TGUID& stored, const TGUID& offered)
+std::mutex& Lock(TVideoNotifier* self)
 {
-    return stored.IsNull() || stored == offered;
+    return self->parent.n.lock;
 }
 
 bool IsDVSubtype(const TMediaType& t)
@@ -88,134 +92,162 @@ bool IsDVSubtype(const TMediaType& t)
     return f == QLatin1String("dvsd") || f == QLatin1String("dvcp");
 }
 
-gboolean AcceptCaps(GstBaseTransform* t, GstPadDirection dir, GstCaps* caps)
+// With the lock held.
+void Report(TVideoNotifier* self)
 {
-    if (!GST_BASE_TRANSFORM_CLASS(t_video_notifier_parent_class)->accept_caps(t, dir, caps))
-        return FALSE;
-    TVideoNotifierPrivate* p = Priv(t);
-    TMediaType offered;
-    if (!MediaTypeFromCaps(caps, offered))
-        return TRUE;
-    std::lock_guard g(p->lock);
-    if (!p->haveStored)
-        return TRUE;
-    return Matches(p->storedMajor, offered.majortype) && Matches(p->storedSub, offered.subtype) &&
-           Matches(p->storedFormat, offered.formattype);
+    TVideoNotifierState& s = self->s;
+    if (s.durationReporting && s.current.AvgTimePerFrame != s.lastDuration) {
+        s.lastDuration = s.current.AvgTimePerFrame;
+        PostMessage(s.durationTarget, WM_ORV_FRAMEDURATION, qint64(uint32_t(s.lastDuration)), 0);
+        GST_DEBUG_OBJECT(self, "posted frame duration %" G_GINT64_FORMAT " to window %" G_GUINT64_FORMAT,
+                         s.lastDuration, guint64(s.durationTarget));
+    }
+    if (s.formatReporting) {
+        PostMessage(s.formatTarget, WM_ORV_VIDEOFORMAT, 0, 0, PackVideoData(s.current));
+        GST_DEBUG_OBJECT(self, "posted video format \"%s\" %s to window %" G_GUINT64_FORMAT,
+                         qUtf8Printable(s.current.FormatText), qUtf8Printable(s.current.SizeText),
+                         guint64(s.formatTarget));
+    }
 }
 
-gboolean SetCaps(GstBaseTransform* t, GstCaps* incaps, GstCaps*)
+void ResetStream(TOrvNotifier* base)
 {
-    TVideoNotifierPrivate* p = Priv(t);
-    TMediaType type;
-    if (!MediaTypeFromCaps(incaps, type))
-        return FALSE;
-    bool dv = false;
-    {
-        std::lock_guard g(p->lock);
-        p->type = type;
-        p->haveStored = true;
-        p->storedMajor = type.majortype;
-        p->storedSub = type.subtype;
-        p->storedFormat = type.formattype;
-        dv = IsDVSubtype(type) || type.formattype == mt::FORMAT_DvInfo;
-        if (BuildVideoData(type, p->current) && p->formatReporting)
-            p->Report();
+    Self(base)->s.Reset();
+}
+
+gboolean SetType(TOrvNotifier* base, const TMediaType& type)
+{
+    TVideoNotifier* self = Self(base);
+    TVideoNotifierState& s = self->s;
+    s.type = type;
+    if (BuildVideoData(type, s.current)) {
+        GST_DEBUG_OBJECT(self, "format detected: \"%s\" %s, %" G_GINT64_FORMAT " per frame",
+                         qUtf8Printable(s.current.FormatText), qUtf8Printable(s.current.SizeText),
+                         s.current.AvgTimePerFrame);
+        if (s.formatReporting)
+            Report(self);
     }
     // DV frames may be repaired in place, so only they need a writable buffer.
-    gst_base_transform_set_passthrough(t, !dv);
-    return TRUE;
+    const bool dv = IsDVSubtype(type) || type.formattype == mt::FORMAT_DvInfo;
+    if (dv)
+        GST_DEBUG_OBJECT(self, "DV stream: frames are analysed and repaired in place");
+    return dv;
 }
 
-gboolean Start(GstBaseTransform* t)
+// Runs analyse on the sample's bytes, or on a copy when the buffer is shared: a
+// repair of a shared buffer could not travel on anyway.
+template <typename Analyse>
+void AnalyseBytes(GstBuffer* buf, Analyse analyse)
 {
-    TVideoNotifierPrivate* p = Priv(t);
-    std::lock_guard g(p->lock);
-    p->Reset();
-    return TRUE;
+    const bool writable = gst_buffer_is_writable(buf);
+    TBufferMap map(buf, writable ? GST_MAP_READWRITE : GST_MAP_READ);
+    if (!map.ok())
+        return;
+    if (writable) {
+        analyse(map.data(), map.size());
+        return;
+    }
+    QByteArray copy(reinterpret_cast<const char*>(map.data()), qsizetype(map.size()));
+    analyse(reinterpret_cast<uint8_t*>(copy.data()), size_t(copy.size()));
 }
 
-gboolean Stop(GstBaseTransform* t)
+void Analyse(TVideoNotifier* self, GstBuffer* buf)
 {
-    TVideoNotifierPrivate* p = Priv(t);
-    std::lock_guard g(p->lock);
-    p->haveStored = false;
-    return TRUE;
-}
-
-void Analyse(TVideoNotifierPrivate* p, GstBuffer* buf)
-{
-    const TMediaType& type = p->type;
+    TVideoNotifierState& s = self->s;
+    const TMediaType& type = s.type;
     if (type.formattype == mt::FORMAT_MPEG2Video && type.subtype == mt::MEDIASUBTYPE_MPEG2_VIDEO) {
         TBufferMap map(buf, GST_MAP_READ);
-        if (map.ok())
-            ReadMpeg2SequenceHeader(map.data(), map.size(), p->current);
+        if (map.ok() && ReadMpeg2SequenceHeader(map.data(), map.size(), s.current))
+            GST_LOG_OBJECT(self, "sequence header: %s", qUtf8Printable(s.current.SizeText));
     } else if ((type.formattype == mt::FORMAT_VideoInfo || type.formattype == mt::FORMAT_VideoInfo2) &&
                IsDVSubtype(type)) {
         const gsize size = gst_buffer_get_size(buf);
-        if (size != kDVFrame625 && size != kDVFrame525)
+        if (size != kDVFrame625 && size != kDVFrame525) {
+            GST_LOG_OBJECT(self, "%" G_GSIZE_FORMAT " bytes: not a whole DV frame, not analysed", size);
             return;
-        const bool writable = gst_buffer_is_writable(buf);
-        TBufferMap map(buf, writable ? GST_MAP_READWRITE : GST_MAP_READ);
-        if (!map.ok())
-            return;
-        if (writable) {
-            AnalyseDVType2(map.data(), map.size(), p->texts, p->frame, p->current);
-        } else {
-            // A shared buffer is analysed on a copy: the repair cannot travel on.
-            QByteArray copy(reinterpret_cast<const char*>(map.data()), qsizetype(map.size()));
-            AnalyseDVType2(reinterpret_cast<uint8_t*>(copy.data()), size_t(copy.size()), p->texts,
-                           p->frame, p->current);
         }
+        AnalyseBytes(buf, [&](uint8_t* data, size_t n) { AnalyseDVType2(data, n, s.texts, s.frame, s.current); });
     } else if (type.formattype == mt::FORMAT_DvInfo) {
-        const bool writable = gst_buffer_is_writable(buf);
-        TBufferMap map(buf, writable ? GST_MAP_READWRITE : GST_MAP_READ);
-        if (!map.ok())
-            return;
-        if (p->dvType1Naming && p->current.SubtypeName.isEmpty())
-            p->current.SubtypeName = QStringLiteral("DV type 1");
-        else if (p->current.SubtypeName.isEmpty())
-            p->current.SubtypeName = VideoSubtypeName(type);
-        if (writable) {
-            AnalyseDVType1(map.data(), map.size(), p->texts, p->frame, p->current);
-        } else {
-            QByteArray copy(reinterpret_cast<const char*>(map.data()), qsizetype(map.size()));
-            AnalyseDVType1(reinterpret_cast<uint8_t*>(copy.data()), size_t(copy.size()), p->texts,
-                           p->frame, p->current);
-        }
-        p->current.Valid = true;
+        if (s.current.SubtypeName.isEmpty())
+            s.current.SubtypeName = s.dvType1Naming ? QStringLiteral("DV type 1") : VideoSubtypeName(type);
+        AnalyseBytes(buf, [&](uint8_t* data, size_t n) { AnalyseDVType1(data, n, s.texts, s.frame, s.current); });
+        s.current.Valid = true;
     }
 }
 
-GstFlowReturn TransformIp(GstBaseTransform* t, GstBuffer* buf)
+void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
 {
-    TVideoNotifierPrivate* p = Priv(t);
-    if (!p->active)
-        return GST_FLOW_OK;
-    std::lock_guard g(p->lock);
-    if (p->firstSample) {
-        p->firstSample = false;
-        p->Report();
-        p->confirmationFrames = int(std::lround(p->confirmationMs * p->current.FrameRate / 1000.0));
+    TVideoNotifier* self = Self(base);
+    TVideoNotifierState& s = self->s;
+    if (first) {
+        Report(self);
+        s.confirmationFrames = int(std::lround(s.confirmationMs * s.current.FrameRate / 1000.0));
     }
-    p->previousFrame = p->frame;
-    p->previous = p->current;
-    Analyse(p, buf);
-    if (p->formatReporting) {
-        p->ringIndex = p->ringIndex % kNotifierRingSize + 1;
-        p->ring[size_t(p->ringIndex - 1)] = p->current;
+    s.previousFrame = s.frame;
+    s.previous = s.current;
+    Analyse(self, buf);
+    if (s.formatReporting)
+        s.ring.Push(s.current);
+    s.frame.FrameNumber = s.previousFrame.FrameNumber + 1;
+    if (s.frame.HasDate && s.frame.RecordingDate > 0 &&
+        (s.frame.EarliestDate <= 0 || s.frame.RecordingDate < s.frame.EarliestDate))
+        s.frame.EarliestDate = s.frame.RecordingDate;
+    GST_LOG_OBJECT(self, "frame %d, %" G_GSIZE_FORMAT " bytes, ring slot %d", s.frame.FrameNumber,
+                   gst_buffer_get_size(buf), s.ring.Index());
+    if (s.formatReporting && VideoDataDiffers(s.current, s.previous)) {
+        GST_DEBUG_OBJECT(self, "format changed at frame %d", s.frame.FrameNumber);
+        Report(self);
     }
-    p->frame.FrameNumber = p->previousFrame.FrameNumber + 1;
-    if (p->frame.HasDate && p->frame.RecordingDate > 0 &&
-        (p->frame.EarliestDate <= 0 || p->frame.RecordingDate < p->frame.EarliestDate))
-        p->frame.EarliestDate = p->frame.RecordingDate;
-    if (p->formatReporting && VideoDataDiffers(p->current, p->previous))
-        p->Report();
-    return GST_FLOW_OK;
+}
+
+TVideoData* GetRingSlot(TVideoNotifier* self, gint index)
+{
+    std::lock_guard g(Lock(self));
+    return new TVideoData(self->s.ring.Slot(index));
+}
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
+{
+    TVideoNotifierState& s = Self(object)->s;
+    switch (id) {
+    case PROP_FORMAT_REPORTING:
+        s.formatReporting = g_value_get_boolean(value);
+        Self(object)->parent.n.active = true;
+        break;
+    case PROP_FORMAT_TARGET: s.formatTarget = HWND(g_value_get_uint64(value)); break;
+    case PROP_DURATION_REPORTING: s.durationReporting = g_value_get_boolean(value); break;
+    case PROP_DURATION_TARGET: s.durationTarget = HWND(g_value_get_uint64(value)); break;
+    case PROP_DV_TYPE1_NAMING: s.dvType1Naming = g_value_get_boolean(value); break;
+    case PROP_DATE_TOLERANCE: s.dateToleranceMs = g_value_get_int(value); break;
+    case PROP_CONFIRMATION_INTERVAL: s.confirmationMs = g_value_get_int(value); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); return;
+    }
+    OrvLogPropertySet(GST_CAT_DEFAULT, object, pspec, value);
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
+{
+    TVideoNotifierState& s = Self(object)->s;
+    std::lock_guard g(Lock(Self(object)));
+    switch (id) {
+    case PROP_FORMAT_REPORTING: g_value_set_boolean(value, s.formatReporting); break;
+    case PROP_FORMAT_TARGET: g_value_set_uint64(value, s.formatTarget); break;
+    case PROP_DURATION_REPORTING: g_value_set_boolean(value, s.durationReporting); break;
+    case PROP_DURATION_TARGET: g_value_set_uint64(value, s.durationTarget); break;
+    case PROP_DV_TYPE1_NAMING: g_value_set_boolean(value, s.dvType1Naming); break;
+    case PROP_DATE_TOLERANCE: g_value_set_int(value, s.dateToleranceMs); break;
+    case PROP_CONFIRMATION_INTERVAL: g_value_set_int(value, s.confirmationMs); break;
+    case PROP_VIDEO_DATA: g_value_set_boxed(value, &s.current); break;
+    case PROP_FRAME_DATA: g_value_set_boxed(value, &s.frame); break;
+    case PROP_RING_INDEX: g_value_set_int(value, s.ring.Index()); break;
+    case PROP_CONFIRMATION_FRAMES: g_value_set_int(value, s.confirmationFrames); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    }
 }
 
 void Finalize(GObject* object)
 {
-    delete reinterpret_cast<TVideoNotifier*>(object)->d;
+    Self(object)->s.~TVideoNotifierState();
     G_OBJECT_CLASS(t_video_notifier_parent_class)->finalize(object);
 }
 
@@ -225,77 +257,72 @@ static void t_video_notifier_class_init(TVideoNotifierClass* klass)
 {
     GObjectClass* oc = G_OBJECT_CLASS(klass);
     GstElementClass* ec = GST_ELEMENT_CLASS(klass);
-    GstBaseTransformClass* bc = GST_BASE_TRANSFORM_CLASS(klass);
+    TOrvNotifierClass* nc = &klass->parent_class;
+    GST_DEBUG_CATEGORY_INIT(orv_video_notifier_debug, kVideoNotifierFactory, 0, "Orvalis's Video Notifier");
+
+    oc->set_property = SetProperty;
+    oc->get_property = GetProperty;
     oc->finalize = Finalize;
-    gst_element_class_add_static_pad_template(ec, &sinkTemplate);
-    gst_element_class_add_static_pad_template(ec, &srcTemplate);
+    g_object_class_install_property(
+        oc, PROP_FORMAT_REPORTING,
+        g_param_spec_boolean("format-reporting", "Format reporting",
+                             "Post the video description; setting it also wakes the observer", FALSE,
+                             kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_FORMAT_TARGET,
+        g_param_spec_uint64("format-target", "Format target", "Window handle the descriptions are posted to", 0,
+                            G_MAXUINT64, 0, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_DURATION_REPORTING,
+        g_param_spec_boolean("duration-reporting", "Duration reporting", "Post the frame duration when it changes",
+                             FALSE, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_DURATION_TARGET,
+        g_param_spec_uint64("duration-target", "Duration target", "Window handle the frame durations are posted to",
+                            0, G_MAXUINT64, 0, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_DV_TYPE1_NAMING,
+        g_param_spec_boolean("dv-type1-naming", "DV type 1 naming", "Name interleaved DV \"DV type 1\"", FALSE,
+                             kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_DATE_TOLERANCE,
+        g_param_spec_int("date-tolerance", "Date tolerance", "Recording date jump that starts a scene, in ms", 0,
+                         G_MAXINT, 2000, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_CONFIRMATION_INTERVAL,
+        g_param_spec_int("confirmation-interval", "Confirmation interval", "Time that confirms a scene, in ms", 0,
+                         G_MAXINT, 1000, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_VIDEO_DATA,
+        g_param_spec_boxed("video-data", "Video data", "The current description", orv_video_data_get_type(),
+                           kOrvReadOnlyFlags));
+    g_object_class_install_property(
+        oc, PROP_FRAME_DATA,
+        g_param_spec_boxed("frame-data", "Frame data", "The current frame record", orv_dv_frame_data_get_type(),
+                           kOrvReadOnlyFlags));
+    g_object_class_install_property(
+        oc, PROP_RING_INDEX,
+        g_param_spec_int("ring-index", "Ring index", "Last ring slot written, 1..48, 0 before the first", 0,
+                         TReportRing<TVideoData>::kSize, 0, kOrvReadOnlyFlags));
+    g_object_class_install_property(
+        oc, PROP_CONFIRMATION_FRAMES,
+        g_param_spec_int("confirmation-frames", "Confirmation frames", "The confirmation interval in frames", 0,
+                         G_MAXINT, 0, kOrvReadOnlyFlags));
+    g_signal_new_class_handler("get-ring-slot", G_TYPE_FROM_CLASS(klass),
+                               GSignalFlags(G_SIGNAL_RUN_LAST | G_SIGNAL_ACTION), G_CALLBACK(GetRingSlot), nullptr,
+                               nullptr, nullptr, orv_video_data_get_type(), 1, G_TYPE_INT);
+
+    OrvAddAnyCapsPads(ec);
     gst_element_class_set_static_metadata(ec, "Orvalis's Video Notifier", "Filter/Video",
-                                          "Describes a video stream and reports its format",
-                                          "Orvalis");
-    bc->accept_caps = AcceptCaps;
-    bc->set_caps = SetCaps;
-    bc->start = Start;
-    bc->stop = Stop;
-    bc->transform_ip = TransformIp;
-    bc->passthrough_on_same_caps = FALSE;
-    bc->transform_ip_on_passthrough = TRUE;
+                                          "Describes a video stream and reports its format", "Orvalis");
+    nc->category = orv_video_notifier_debug;
+    nc->reset = ResetStream;
+    nc->set_type = SetType;
+    nc->observe = Observe;
 }
 
 static void t_video_notifier_init(TVideoNotifier* self)
 {
-    self->d = new TVideoNotifierPrivate;
-    self->d->Reset();
-    gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
-    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
-}
-
-TVideoNotifier* TVideoNotifier::From(GstElement* element)
-{
-    if (!element || !G_TYPE_CHECK_INSTANCE_TYPE(element, t_video_notifier_get_type()))
-        return nullptr;
-    return reinterpret_cast<TVideoNotifier*>(element);
-}
-
-void TVideoNotifier::SetFormatReporting(bool on)
-{
-    d->formatReporting = on;
-    d->active = true;
-}
-void TVideoNotifier::SetFormatTarget(HWND window) { d->formatTarget = window; }
-void TVideoNotifier::SetDurationReporting(bool on) { d->durationReporting = on; }
-void TVideoNotifier::SetDurationTarget(HWND window) { d->durationTarget = window; }
-void TVideoNotifier::SetDVType1Naming(bool on) { d->dvType1Naming = on; }
-void TVideoNotifier::SetDateTolerance(int ms) { d->dateToleranceMs = ms; }
-void TVideoNotifier::SetConfirmationInterval(int ms) { d->confirmationMs = ms; }
-
-TVideoData TVideoNotifier::CurrentVideoData() const
-{
-    std::lock_guard g(d->lock);
-    return d->current;
-}
-
-TDVframeData TVideoNotifier::CurrentFrameData() const
-{
-    std::lock_guard g(d->lock);
-    return d->frame;
-}
-
-TVideoData TVideoNotifier::RingSlot(int index) const
-{
-    std::lock_guard g(d->lock);
-    if (index < 1 || index > kNotifierRingSize)
-        return {};
-    return d->ring[size_t(index - 1)];
-}
-
-int TVideoNotifier::RingIndex() const
-{
-    std::lock_guard g(d->lock);
-    return d->ringIndex;
-}
-
-int TVideoNotifier::ConfirmationFrames() const
-{
-    std::lock_guard g(d->lock);
-    return d->confirmationFrames;
+    new (&self->s) TVideoNotifierState;
+    self->s.Reset();
 }

@@ -1,44 +1,25 @@
 #pragma once
 // In-place observer of a compressed video stream: describes it, analyses DV frames
 // and MPEG-2 sequence headers on the fly, and posts the description (0x2403) and the
-// frame duration (0x2421, only on change) to its targets.
-#include "platform/uMessages.h"
-#include "uDVFrame.h"
-#include "uVideoData.h"
-
-#include <gst/base/gstbasetransform.h>
+// frame duration (0x2421, only on change) to its targets. Built on TOrvNotifier
+// (uOrvNotifier.h), which keeps the input type and wakes it per sample.
+//
+// Properties (settings are read on the streaming thread, so they may change at any time):
+//   format-reporting       bool     post descriptions; setting it either way also wakes
+//                                   the observer (a sleeping one passes samples unseen)
+//   format-target          guint64  window handle the descriptions go to
+//   duration-reporting     bool     post frame durations
+//   duration-target        guint64  window handle the frame durations go to
+//   dv-type1-naming        bool     interleaved DV is named "DV type 1" (DV device sources)
+//   date-tolerance         int      ms, 2000
+//   confirmation-interval  int      ms, 1000
+//   video-data             TVideoData, read-only: the current description
+//   frame-data             TDVframeData, read-only: the current frame record
+//   ring-index             int, read-only: last ring slot written, 1..48 (0 before)
+//   confirmation-frames    int, read-only: confirmation interval in frames
+// Action signal: TVideoData* get-ring-slot(int index), a copy of slot 1..48.
+#include <glib-object.h>
 
 constexpr const char* kVideoNotifierFactory = "orvvideonotifier";
-constexpr int kNotifierRingSize = 48;
-
-struct TVideoNotifierPrivate;
-
-struct TVideoNotifier {
-    GstBaseTransform parent;
-    TVideoNotifierPrivate* d;  // owned, freed in finalize
-
-    // The checked cast; nullptr when the element is not a video notifier.
-    static TVideoNotifier* From(GstElement* element);
-
-    // Also marks the filter active: an inactive one passes samples without a look.
-    void SetFormatReporting(bool on);
-    void SetFormatTarget(HWND window);
-    void SetDurationReporting(bool on);
-    void SetDurationTarget(HWND window);
-    void SetDVType1Naming(bool on);
-    void SetDateTolerance(int ms);
-    void SetConfirmationInterval(int ms);
-
-    // Copies taken under the lock, safe from any thread.
-    TVideoData CurrentVideoData() const;
-    TDVframeData CurrentFrameData() const;
-    TVideoData RingSlot(int index) const;  // 1..48
-    int RingIndex() const;
-    int ConfirmationFrames() const;
-};
-
-struct TVideoNotifierClass {
-    GstBaseTransformClass parent_class;
-};
 
 GType t_video_notifier_get_type();

@@ -10,9 +10,11 @@ struct CliResult {
     QString err;
 };
 
-inline CliResult runCli(const QStringList& args, int timeoutMs = 120000)
+inline CliResult runCli(const QStringList& args, int timeoutMs = 120000,
+                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(CINELUNE_CLI), args);
     CliResult r;
     if (!p.waitForFinished(timeoutMs)) {

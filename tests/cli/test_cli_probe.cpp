@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +74,43 @@ TEST(CliProbe, PrintsResultFormatsAndDuration)
     // The video text is the file label's: format text, " - ", size.
     const CliResult r = runCli({"probe", MakeClip("probe_v.mp4", {})});
     EXPECT_TRUE(r.out.contains(QRegularExpression("video: \\S.* - 320x240\\n"))) << r.out.toStdString();
+}
+
+TEST(CliProbe, OwnElementsLogInTheirDebugCategories)
+{
+    const QString clip = MakeClip("probe_av.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
+                                                   "-i", "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v",
+                                                   "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GST_DEBUG", "orv*:6");
+    env.insert("GST_DEBUG_NO_COLOR", "1");
+    env.remove("GST_DEBUG_FILE");
+    const CliResult r = runCli({"probe", clip}, 120000, env);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("result: 1")) << r.out.toStdString();
+    // One line per fact, each in the category of the element that logged it.
+    const char* expected[][2] = {
+        {"orvvideonotifier", "caps set: video/x-h264"},
+        {"orvvideonotifier", "format detected: "},
+        {"orvvideonotifier", "posted video format "},
+        {"orvvideonotifier", "posted frame duration 400000 "},
+        {"orvvideonotifier", "format-reporting = TRUE"},
+        {"orvaudionotifier", "caps set: audio/mpeg"},
+        {"orvaudionotifier", "posted audio format \"AAC 48000 Hz"},
+    };
+    const QStringList lines = r.err.split('\n');
+    for (const auto& e : expected) {
+        const QString category = QString::fromLatin1(e[0]);
+        const QString text = QString::fromUtf8(e[1]);
+        const bool found = std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+            return l.contains(QRegularExpression("\\b" + category + "\\b")) && l.contains(text);
+        });
+        EXPECT_TRUE(found) << e[0] << ": " << e[1];
+    }
+    // Sample lines come at the log level only.
+    EXPECT_TRUE(r.err.contains(QRegularExpression("LOG +orvvideonotifier .*frame 0, ")));
 }
 
 TEST(CliProbe, BadFilesGiveResultFourQuickly)

@@ -1,11 +1,11 @@
 // The elements fed by hand: DV sample sizes and in-place repair, caps changes and the
 // acceptance rule, short and empty samples, the rings, the copying probe and the
-// pass-through frames notifier.
+// pass-through frames notifier; the element table and the settings as properties.
 #include "AppSrcHarness.h"
 #include "DVBuilder.h"
-#include "orvpack/uAudioNotifier.h"
+#include "orvpack/uBoxedRecords.h"
+#include "orvpack/uOrvElements.h"
 #include "orvpack/uOrvMessages.h"
-#include "orvpack/uVideoNotifier.h"
 
 using namespace orvtest;
 using namespace dvtest;
@@ -19,16 +19,18 @@ QByteArray Bytes(const std::vector<uint8_t>& v)
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
 }
 
-TVideoNotifier* Observe(AppSrcHarness& h, MessageSink& formats, MessageSink& durations)
+GstElement* Observe(AppSrcHarness& h, MessageSink& formats, MessageSink& durations)
 {
-    TVideoNotifier* vn = TVideoNotifier::From(h.Element("vn"));
-    if (vn) {
-        vn->SetFormatTarget(formats.Handle());
-        vn->SetFormatReporting(true);
-        vn->SetDurationTarget(durations.Handle());
-        vn->SetDurationReporting(true);
-    }
+    GstElement* vn = h.Element("vn");
+    if (vn)
+        g_object_set(vn, "format-target", guint64(formats.Handle()), "format-reporting", TRUE, "duration-target",
+                     guint64(durations.Handle()), "duration-reporting", TRUE, nullptr);
     return vn;
+}
+
+TDVframeData FrameData(GstElement* vn)
+{
+    return GetRecordProperty<TDVframeData>(vn, "frame-data");
 }
 
 std::vector<TVideoData> Descriptions(MessageSink& sink)
@@ -49,7 +51,7 @@ TEST(VideoNotifierElement, DVAnalysisOnlyOnWholeFramesAndRepairTravelsOn)
     AppSrcHarness h("orvvideonotifier name=vn");
     ASSERT_TRUE(h.ok());
     MessageSink formats, durations;
-    TVideoNotifier* vn = Observe(h, formats, durations);
+    GstElement* vn = Observe(h, formats, durations);
     ASSERT_NE(vn, nullptr);
 
     DVBuilder wide(true);
@@ -67,7 +69,7 @@ TEST(VideoNotifierElement, DVAnalysisOnlyOnWholeFramesAndRepairTravelsOn)
     // Caps and the 130 000-byte sample: no aspect yet; the whole frame brings 16:9.
     EXPECT_EQ(d.front().FormatText, "dvsd - DV Type 2");
     EXPECT_EQ(d.back().FormatText, "dvsd - DV Type 2 (16x9)");
-    const TDVframeData f = vn->CurrentFrameData();
+    const TDVframeData f = FrameData(vn);
     EXPECT_EQ(f.FrameNumber, 1);
     EXPECT_TRUE(f.HasDate);
     EXPECT_TRUE(f.Complete);
@@ -115,15 +117,15 @@ TEST(VideoNotifierElement, InactiveFilterPostsNothing)
 {
     AppSrcHarness h("orvvideonotifier name=vn");
     MessageSink formats;
-    TVideoNotifier* vn = TVideoNotifier::From(h.Element("vn"));
+    GstElement* vn = h.Element("vn");
     ASSERT_NE(vn, nullptr);
-    vn->SetFormatTarget(formats.Handle());
+    g_object_set(vn, "format-target", guint64(formats.Handle()), nullptr);
     DVBuilder b(true);
     h.Push(kDVCaps, Bytes(b.f));
     ASSERT_EQ(h.Run(), "");
     EXPECT_TRUE(formats.Messages().empty());
     EXPECT_EQ(h.Out().size(), 1u);
-    EXPECT_EQ(vn->CurrentFrameData().FrameNumber, -1);
+    EXPECT_EQ(FrameData(vn).FrameNumber, -1);
 }
 
 TEST(VideoNotifierElement, ShortAndEmptySamplesPassSafely)
@@ -151,16 +153,16 @@ TEST(VideoNotifierElement, RingWrapsAfter48)
 {
     AppSrcHarness h("orvvideonotifier name=vn");
     MessageSink formats, durations;
-    TVideoNotifier* vn = Observe(h, formats, durations);
+    GstElement* vn = Observe(h, formats, durations);
     ASSERT_NE(vn, nullptr);
     for (int i = 0; i < 50; ++i)
         h.Push("video/x-h264, width=64, height=48, framerate=25/1", QByteArray(10, 'a'));
     ASSERT_EQ(h.Run(), "");
-    EXPECT_EQ(vn->RingIndex(), 2);
-    EXPECT_EQ(vn->RingSlot(2).SizeText, "64x48");
-    EXPECT_EQ(vn->RingSlot(0).SizeText, "");
-    EXPECT_EQ(vn->CurrentFrameData().FrameNumber, 49);
-    EXPECT_EQ(vn->ConfirmationFrames(), 25);
+    EXPECT_EQ(IntProperty(vn, "ring-index"), 2);
+    EXPECT_EQ(RingSlotRecord<TVideoData>(vn, 2).SizeText, "64x48");
+    EXPECT_EQ(RingSlotRecord<TVideoData>(vn, 0).SizeText, "");
+    EXPECT_EQ(FrameData(vn).FrameNumber, 49);
+    EXPECT_EQ(IntProperty(vn, "confirmation-frames"), 25);
 }
 
 TEST(AudioNotifierElement, ShortFormatIsNotReported)
@@ -168,10 +170,9 @@ TEST(AudioNotifierElement, ShortFormatIsNotReported)
     // Caps that carry no usable audio description give no report but pass through.
     AppSrcHarness h("orvaudionotifier name=an");
     MessageSink sink;
-    TAudioNotifier* an = TAudioNotifier::From(h.Element("an"));
+    GstElement* an = h.Element("an");
     ASSERT_NE(an, nullptr);
-    an->SetReportTarget(sink.Handle());
-    an->SetReporting(true);
+    g_object_set(an, "report-target", guint64(sink.Handle()), "reporting", TRUE, nullptr);
     h.Push("application/x-weird", QByteArray(4, 'a'));
     ASSERT_EQ(h.Run(), "");
     EXPECT_TRUE(sink.Of(WM_ORV_AUDIOFORMAT).empty());
@@ -267,10 +268,9 @@ TEST(AudioNotifierElement, MidStreamCapsChangeIsReportedAgain)
 {
     AppSrcHarness h("orvaudionotifier name=an");
     MessageSink sink;
-    TAudioNotifier* an = TAudioNotifier::From(h.Element("an"));
+    GstElement* an = h.Element("an");
     ASSERT_NE(an, nullptr);
-    an->SetReportTarget(sink.Handle());
-    an->SetReporting(true);
+    g_object_set(an, "report-target", guint64(sink.Handle()), "reporting", TRUE, nullptr);
     h.Push("audio/mpeg, mpegversion=1, layer=3, rate=44100, channels=2", QByteArray(100, 'a'));
     h.Push("audio/mpeg, mpegversion=1, layer=3, rate=48000, channels=1", QByteArray(100, 'b'));
     // Another codec is refused: the stored subtype no longer matches.
@@ -287,4 +287,94 @@ TEST(AudioNotifierElement, MidStreamCapsChangeIsReportedAgain)
     EXPECT_EQ(reports.back().SampleRate, 48000);
     EXPECT_EQ(reports.back().Description, "MP3 48000 Hz mono");
     EXPECT_EQ(h.Out().size(), 2u);
+}
+
+TEST(OrvElementTable, EveryRowIsRegisteredFoundAndLogs)
+{
+    ASSERT_EQ(OrvElements().size(), 5u);
+    for (const TOrvElement& e : OrvElements()) {
+        SCOPED_TRACE(e.Factory);
+        GstElementFactory* f = gst_element_factory_find(e.Factory);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(gst_element_factory_get_element_type(f), e.Type());
+        EXPECT_EQ(gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(f)), guint(GST_RANK_NONE));
+        gst_object_unref(f);
+        EXPECT_EQ(FactoryForClsid(QString::fromLatin1(e.Clsid)), e.Factory);
+        EXPECT_EQ(FactoryForClsid(QString::fromLatin1(e.Clsid).toLower()), e.Factory);
+        // The debug category, named like the factory, exists once the class does.
+        GstElement* made = gst_element_factory_make(e.Factory, nullptr);
+        ASSERT_NE(made, nullptr);
+        bool category = false;
+        GSList* all = gst_debug_get_all_categories();
+        for (GSList* l = all; l; l = l->next)
+            category |= g_strcmp0(gst_debug_category_get_name(static_cast<GstDebugCategory*>(l->data)), e.Factory) == 0;
+        g_slist_free(all);
+        EXPECT_TRUE(category);
+        gst_object_unref(made);
+    }
+    EXPECT_EQ(FactoryForClsid("{00000000-0000-0000-0000-000000000000}"), "");
+    EXPECT_EQ(FactoryForClsid(""), "");
+}
+
+TEST(OrvElementTable, SettingsAreProperties)
+{
+    struct Case {
+        const char* factory;
+        const char* property;
+        int expected;  // default, read back as an int
+    };
+    const Case cases[] = {
+        {"orvvideonotifier", "date-tolerance", 2000},
+        {"orvvideonotifier", "confirmation-interval", 1000},
+        {"orvvideonotifier", "ring-index", 0},
+        {"orvvideonotifier", "confirmation-frames", 0},
+        {"orvaudionotifier", "ring-index", 0},
+        {"orvaudionotifier", "segment-first-ring-index", 0},
+        {"orvresampler", "output-rate", 44100},
+        {"orvresampler", "output-channels", 2},
+    };
+    for (const Case& c : cases) {
+        GstElement* e = gst_element_factory_make(c.factory, nullptr);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(IntProperty(e, c.property), c.expected) << c.factory << " " << c.property;
+        gst_object_unref(e);
+    }
+
+    GstElement* vn = gst_element_factory_make("orvvideonotifier", nullptr);
+    g_object_set(vn, "format-target", guint64(0x1234567890ULL), "date-tolerance", 500, "dv-type1-naming", TRUE,
+                 nullptr);
+    guint64 target = 0;
+    gboolean naming = FALSE;
+    g_object_get(vn, "format-target", &target, "dv-type1-naming", &naming, nullptr);
+    EXPECT_EQ(target, 0x1234567890ULL);
+    EXPECT_TRUE(naming);
+    EXPECT_EQ(IntProperty(vn, "date-tolerance"), 500);
+    // Before any stream: the reset records, and empty ring slots inside and outside 1..48.
+    const TDVframeData f = FrameData(vn);
+    EXPECT_EQ(f.FrameNumber, -1);
+    EXPECT_EQ(f.DateTimeFormat, "ddddd - tt");
+    EXPECT_FALSE(GetRecordProperty<TVideoData>(vn, "video-data").Valid);
+    for (int slot : {-1, 0, 1, 48, 49})
+        EXPECT_EQ(RingSlotRecord<TVideoData>(vn, slot), TVideoData{}) << slot;
+    gst_object_unref(vn);
+
+    GstElement* an = gst_element_factory_make("orvaudionotifier", nullptr);
+    g_object_set(an, "dv", TRUE, nullptr);
+    gboolean dv = FALSE;
+    g_object_get(an, "dv", &dv, nullptr);
+    EXPECT_TRUE(dv);
+    EXPECT_EQ(GetRecordProperty<TAudioData>(an, "audio-data"), TAudioData{});
+    gst_object_unref(an);
+}
+
+TEST(FramesNotifierElement, CountsWhatPassed)
+{
+    AppSrcHarness h("orvframesnotifier name=fn");
+    for (int i = 0; i < 3; ++i)
+        h.Push("text/x-raw, format=utf8", QByteArray("frame"));
+    ASSERT_EQ(h.Run(), "");
+    guint64 frames = 0;
+    g_object_get(h.Element("fn"), "frames", &frames, nullptr);
+    EXPECT_EQ(frames, 3u);
+    EXPECT_EQ(h.Out().size(), 3u);
 }

@@ -1,9 +1,8 @@
 // Real clips made with ffmpeg pass through parsebin and our observers; what the
 // observers post must agree with what ffprobe and exiftool say about the same files.
 #include "OrvTestUtil.h"
-#include "orvpack/uAudioNotifier.h"
+#include "orvpack/uBoxedRecords.h"
 #include "orvpack/uOrvMessages.h"
-#include "orvpack/uVideoNotifier.h"
 
 #include <QDateTime>
 #include <numeric>
@@ -89,12 +88,10 @@ TEST_P(VideoObserver, DescriptionMatchesFfprobe)
     Pipeline p = Parse(QString("filesrc location=\"%1\" ! parsebin ! %2 ! orvvideonotifier name=vn ! fakesink sync=false")
                            .arg(path, clip.caps));
     ASSERT_TRUE(p);
-    TVideoNotifier* vn = TVideoNotifier::From(Child(p.get(), "vn"));
+    GstElement* vn = Child(p.get(), "vn");
     ASSERT_NE(vn, nullptr);
-    vn->SetFormatTarget(formats.Handle());
-    vn->SetFormatReporting(true);
-    vn->SetDurationTarget(durations.Handle());
-    vn->SetDurationReporting(true);
+    g_object_set(vn, "format-target", guint64(formats.Handle()), "format-reporting", TRUE, "duration-target",
+                 guint64(durations.Handle()), "duration-reporting", TRUE, nullptr);
     ASSERT_EQ(RunToEnd(p.get()), "");
 
     const TVideoData d = LastVideo(formats);
@@ -153,17 +150,15 @@ TEST_P(DVObserver, DateTimecodeAndAspectMatchExiftool)
                                "d. ! queue ! audio/x-raw ! orvaudionotifier name=an ! fakesink sync=false")
                            .arg(path));
     ASSERT_TRUE(p);
-    TVideoNotifier* vn = TVideoNotifier::From(Child(p.get(), "vn"));
-    TAudioNotifier* an = TAudioNotifier::From(Child(p.get(), "an"));
+    GstElement* vn = Child(p.get(), "vn");
+    GstElement* an = Child(p.get(), "an");
     ASSERT_TRUE(vn && an);
-    vn->SetFormatTarget(formats.Handle());
-    vn->SetFormatReporting(true);
-    an->SetReportTarget(audio.Handle());
-    an->SetReporting(true);
+    g_object_set(vn, "format-target", guint64(formats.Handle()), "format-reporting", TRUE, nullptr);
+    g_object_set(an, "report-target", guint64(audio.Handle()), "reporting", TRUE, nullptr);
     ASSERT_EQ(RunToEnd(p.get()), "");
 
     const TVideoData d = LastVideo(formats);
-    const TDVframeData f = vn->CurrentFrameData();
+    const TDVframeData f = GetRecordProperty<TDVframeData>(vn, "frame-data");
     EXPECT_TRUE(f.Complete);
     EXPECT_EQ(f.FrameNumber, 1);
 
@@ -234,10 +229,9 @@ TEST_P(AudioObserver, DescriptionMatchesFfprobe)
     MessageSink sink;
     Pipeline p = Parse(QString("filesrc location=\"%1\" ! parsebin ! orvaudionotifier name=an ! fakesink sync=false").arg(path));
     ASSERT_TRUE(p);
-    TAudioNotifier* an = TAudioNotifier::From(Child(p.get(), "an"));
+    GstElement* an = Child(p.get(), "an");
     ASSERT_NE(an, nullptr);
-    an->SetReportTarget(sink.Handle());
-    an->SetReporting(true);
+    g_object_set(an, "report-target", guint64(sink.Handle()), "reporting", TRUE, nullptr);
     ASSERT_EQ(RunToEnd(p.get()), "");
 
     const auto msgs = sink.Of(WM_ORV_AUDIOFORMAT);
@@ -252,9 +246,9 @@ TEST_P(AudioObserver, DescriptionMatchesFfprobe)
     EXPECT_EQ(a.Name, c.name);
     EXPECT_TRUE(a.Description.startsWith(QString("%1 %2 Hz").arg(c.name).arg(c.rate)));
     EXPECT_TRUE(a.Description.endsWith(c.channels == 1 ? " mono" : QString::fromUtf8(" stéréo")));
-    EXPECT_GE(an->RingIndex(), 1);
-    EXPECT_EQ(an->SegmentFirstRingIndex(), 1);
-    EXPECT_EQ(an->RingSlot(an->RingIndex()), a);
+    EXPECT_GE(IntProperty(an, "ring-index"), 1);
+    EXPECT_EQ(IntProperty(an, "segment-first-ring-index"), 1);
+    EXPECT_EQ(RingSlotRecord<TAudioData>(an, IntProperty(an, "ring-index")), a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, AudioObserver, ::testing::Range(0, 4));

@@ -135,6 +135,15 @@ inline GstElement* Child(GstElement* pipeline, const char* name)
     return e;
 }
 
+// An int property of an element (0 when the element is null).
+inline int IntProperty(gpointer element, const char* name)
+{
+    int v = 0;
+    if (element)
+        g_object_get(element, name, &v, nullptr);
+    return v;
+}
+
 // Plays to the end; returns the error text, or an empty string on EOS.
 inline QString RunToEnd(GstElement* pipeline, int timeoutMs = 30000)
 {
