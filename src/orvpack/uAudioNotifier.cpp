@@ -13,19 +13,15 @@ GST_DEBUG_CATEGORY_STATIC(orv_audio_notifier_debug);
 
 enum {
     PROP_0,
-    PROP_REPORTING,
-    PROP_REPORT_TARGET,
     PROP_DV,
     PROP_AUDIO_DATA,
     PROP_RING_INDEX,
     PROP_SEGMENT_FIRST_RING_INDEX,
 };
 
-// Settings are atomics the owner writes from its thread; the stream state after them
-// is guarded by the base's lock.
+// The setting is an atomic the owner writes from its thread; the stream state after
+// it is guarded by the base's lock.
 struct TAudioNotifierState {
-    std::atomic<bool> reporting{false};
-    std::atomic<HWND> target{0};
     std::atomic<bool> dv{false};
 
     bool described = false;
@@ -62,22 +58,23 @@ TAudioNotifier* Self(gpointer object)
     return reinterpret_cast<TAudioNotifier*>(object);
 }
 
-std::mutex& Lock(TAudioNotifier* self)
+TOrvNotifierState& Base(TAudioNotifier* self)
 {
-    return self->parent.n.lock;
+    return self->parent.n;
 }
 
 // With the lock held.
 void Report(TAudioNotifier* self)
 {
     TAudioNotifierState& s = self->s;
-    if (!s.reporting || !s.described)
+    if (!Base(self).formatReporting || !s.described)
         return;
+    const HWND target = Base(self).formatTarget;
     const QByteArray rec = PackAudioData(s.current);
-    PostMessage(s.target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, rec);
-    PostMessage(s.target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, rec);
+    PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, rec);
+    PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, rec);
     GST_DEBUG_OBJECT(self, "posted audio format \"%s\" to window %" G_GUINT64_FORMAT,
-                     qUtf8Printable(s.current.Description), guint64(s.target));
+                     qUtf8Printable(s.current.Description), guint64(target));
 }
 
 void ResetStream(TOrvNotifier* base)
@@ -101,7 +98,7 @@ gboolean SetType(TOrvNotifier* base, const TMediaType& type)
 gboolean SinkEvent(GstBaseTransform* t, GstEvent* event)
 {
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
-        std::lock_guard g(Lock(Self(t)));
+        std::lock_guard g(Base(Self(t)).lock);
         Self(t)->s.newSegment = true;
     }
     return GST_BASE_TRANSFORM_CLASS(t_audio_notifier_parent_class)->sink_event(t, event);
@@ -114,7 +111,7 @@ void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
     if (first)
         Report(self);
     s.previous = s.current;
-    if (s.reporting) {
+    if (Base(self).formatReporting) {
         s.ring.Push(s.current);
         if (s.newSegment) {
             s.newSegment = false;
@@ -128,7 +125,7 @@ void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
 
 TAudioData* GetRingSlot(TAudioNotifier* self, gint index)
 {
-    std::lock_guard g(Lock(self));
+    std::lock_guard g(Base(self).lock);
     return new TAudioData(self->s.ring.Slot(index));
 }
 
@@ -136,11 +133,6 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
 {
     TAudioNotifierState& s = Self(object)->s;
     switch (id) {
-    case PROP_REPORTING:
-        s.reporting = g_value_get_boolean(value);
-        Self(object)->parent.n.active = true;
-        break;
-    case PROP_REPORT_TARGET: s.target = HWND(g_value_get_uint64(value)); break;
     case PROP_DV: s.dv = g_value_get_boolean(value); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); return;
     }
@@ -150,10 +142,8 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     TAudioNotifierState& s = Self(object)->s;
-    std::lock_guard g(Lock(Self(object)));
+    std::lock_guard g(Base(Self(object)).lock);
     switch (id) {
-    case PROP_REPORTING: g_value_set_boolean(value, s.reporting); break;
-    case PROP_REPORT_TARGET: g_value_set_uint64(value, s.target); break;
     case PROP_DV: g_value_set_boolean(value, s.dv); break;
     case PROP_AUDIO_DATA: g_value_set_boxed(value, &s.current); break;
     case PROP_RING_INDEX: g_value_set_int(value, s.ring.Index()); break;
@@ -180,14 +170,6 @@ static void t_audio_notifier_class_init(TAudioNotifierClass* klass)
     oc->set_property = SetProperty;
     oc->get_property = GetProperty;
     oc->finalize = Finalize;
-    g_object_class_install_property(
-        oc, PROP_REPORTING,
-        g_param_spec_boolean("reporting", "Reporting", "Post the audio description; setting it also wakes the observer",
-                             FALSE, kOrvSettingFlags));
-    g_object_class_install_property(
-        oc, PROP_REPORT_TARGET,
-        g_param_spec_uint64("report-target", "Report target", "Window handle the descriptions are posted to", 0,
-                            G_MAXUINT64, 0, kOrvSettingFlags));
     g_object_class_install_property(
         oc, PROP_DV,
         g_param_spec_boolean("dv", "DV source", "The stream comes from a DV device: 32000 Hz counts as 12 bits", FALSE,

@@ -3,10 +3,8 @@
 // description (0x2404 with WParam 3, then 9) to its target. Built on TOrvNotifier
 // (uOrvNotifier.h), which keeps the input type and wakes it per sample.
 //
-// Properties (settings are read on the streaming thread, so they may change at any time):
-//   reporting                 bool     post descriptions; setting it either way also wakes
-//                                      the observer (a sleeping one passes samples unseen)
-//   report-target             guint64  window handle the descriptions go to
+// Properties besides the base's format-reporting and format-target (settings are
+// read on the streaming thread, so they may change at any time):
 //   dv                        bool     set by an audio source on a DV device: 32000 Hz
 //                                      counts as 12 bits
 //   audio-data                TAudioData, read-only: the current description

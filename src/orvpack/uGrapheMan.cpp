@@ -230,8 +230,8 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     } else {
         if (!join(audioPin.get(), chain.AudioNotifier.get(), chain.AudioDecoder, audioRenderer))
             return fail();
-        g_object_set(chain.AudioNotifier.get(), "report-target", guint64(chain.AudioFormatTarget), "reporting", TRUE,
-                     nullptr);
+        g_object_set(chain.AudioNotifier.get(), "format-target", guint64(chain.AudioFormatTarget),
+                     "format-reporting", TRUE, nullptr);
     }
     if (!videoPin) {
         RemoveRecordFilter(chain.VideoDecoder);
@@ -245,8 +245,8 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
                      nullptr);
         if (chain.PrepareVideoStream)
             chain.PrepareVideoStream();
-        g_object_set(chain.VideoNotifier.get(), "format-target", guint64(chain.VideoFormatTarget), "format-reporting",
-                     TRUE, nullptr);
+        g_object_set(chain.VideoNotifier.get(), "format-target", guint64(chain.VideoFormatTarget),
+                     "format-reporting", TRUE, nullptr);
     }
 
     if (OnMainThread())

@@ -7,6 +7,12 @@
 
 G_DEFINE_ABSTRACT_TYPE(TOrvNotifier, t_orv_notifier, GST_TYPE_BASE_TRANSFORM)
 
+enum {
+    PROP_0,
+    PROP_FORMAT_REPORTING,
+    PROP_FORMAT_TARGET,
+};
+
 void TStoredType::Store(const TMediaType& type)
 {
     m_have = true;
@@ -108,6 +114,30 @@ GstFlowReturn TransformIp(GstBaseTransform* t, GstBuffer* buf)
     return GST_FLOW_OK;
 }
 
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
+{
+    TOrvNotifierState& n = Self(object)->n;
+    switch (id) {
+    case PROP_FORMAT_REPORTING:
+        n.formatReporting = g_value_get_boolean(value);
+        n.active = true;
+        break;
+    case PROP_FORMAT_TARGET: n.formatTarget = HWND(g_value_get_uint64(value)); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); return;
+    }
+    OrvLogPropertySet(ClassOf(object)->category, object, pspec, value);
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
+{
+    TOrvNotifierState& n = Self(object)->n;
+    switch (id) {
+    case PROP_FORMAT_REPORTING: g_value_set_boolean(value, n.formatReporting); break;
+    case PROP_FORMAT_TARGET: g_value_set_uint64(value, n.formatTarget); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    }
+}
+
 void Finalize(GObject* object)
 {
     Self(object)->n.~TOrvNotifierState();
@@ -118,8 +148,20 @@ void Finalize(GObject* object)
 
 static void t_orv_notifier_class_init(TOrvNotifierClass* klass)
 {
+    GObjectClass* oc = G_OBJECT_CLASS(klass);
     GstBaseTransformClass* bc = GST_BASE_TRANSFORM_CLASS(klass);
-    G_OBJECT_CLASS(klass)->finalize = Finalize;
+    oc->set_property = SetProperty;
+    oc->get_property = GetProperty;
+    oc->finalize = Finalize;
+    g_object_class_install_property(
+        oc, PROP_FORMAT_REPORTING,
+        g_param_spec_boolean("format-reporting", "Format reporting",
+                             "Post the stream description; setting it also wakes the notifier", FALSE,
+                             kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_FORMAT_TARGET,
+        g_param_spec_uint64("format-target", "Format target", "Window handle the descriptions are posted to", 0,
+                            G_MAXUINT64, 0, kOrvSettingFlags));
     klass->category = GST_CAT_DEFAULT;
     bc->accept_caps = AcceptCaps;
     bc->set_caps = SetCaps;

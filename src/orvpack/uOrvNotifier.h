@@ -4,7 +4,13 @@
 // type, resets the stream state when streaming starts, and hands each sample to the
 // notifier only while it is awake. The video and audio notifiers fill in the three
 // virtual methods below and declare their own properties, pads and metadata.
+//
+// Properties of both notifiers:
+//   format-reporting  bool     post the stream description; setting it either way
+//                              also wakes the notifier (a sleeping one passes samples unseen)
+//   format-target     guint64  window handle the descriptions are posted to
 #include "uMediaTypes.h"
+#include "platform/uMessages.h"
 
 #include <gst/base/gstbasetransform.h>
 
@@ -53,7 +59,9 @@ private:
 };
 
 struct TOrvNotifierState {
-    std::atomic<bool> active{false};  // a sleeping notifier passes samples unseen
+    std::atomic<bool> active{false};
+    std::atomic<bool> formatReporting{false};
+    std::atomic<HWND> formatTarget{0};
     std::mutex lock;                  // guards the stream state, the subclass's too
     TStoredType stored;
     bool firstSample = true;

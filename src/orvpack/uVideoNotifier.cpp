@@ -16,8 +16,6 @@ GST_DEBUG_CATEGORY_STATIC(orv_video_notifier_debug);
 
 enum {
     PROP_0,
-    PROP_FORMAT_REPORTING,
-    PROP_FORMAT_TARGET,
     PROP_DURATION_REPORTING,
     PROP_DURATION_TARGET,
     PROP_DV_TYPE1_NAMING,
@@ -32,8 +30,6 @@ enum {
 // Settings are atomics the owner writes from its thread while samples flow; the
 // stream state after them is guarded by the base's lock.
 struct TVideoNotifierState {
-    std::atomic<bool> formatReporting{false};
-    std::atomic<HWND> formatTarget{0};
     std::atomic<bool> durationReporting{false};
     std::atomic<HWND> durationTarget{0};
     std::atomic<bool> dvType1Naming{false};
@@ -79,9 +75,9 @@ TVideoNotifier* Self(gpointer object)
     return reinterpret_cast<TVideoNotifier*>(object);
 }
 
-std::mutex& Lock(TVideoNotifier* self)
+TOrvNotifierState& Base(TVideoNotifier* self)
 {
-    return self->parent.n.lock;
+    return self->parent.n;
 }
 
 bool IsDVSubtype(const TMediaType& t)
@@ -102,11 +98,11 @@ void Report(TVideoNotifier* self)
         GST_DEBUG_OBJECT(self, "posted frame duration %" G_GINT64_FORMAT " to window %" G_GUINT64_FORMAT,
                          s.lastDuration, guint64(s.durationTarget));
     }
-    if (s.formatReporting) {
-        PostMessage(s.formatTarget, WM_ORV_VIDEOFORMAT, 0, 0, PackVideoData(s.current));
+    if (Base(self).formatReporting) {
+        const HWND target = Base(self).formatTarget;
+        PostMessage(target, WM_ORV_VIDEOFORMAT, 0, 0, PackVideoData(s.current));
         GST_DEBUG_OBJECT(self, "posted video format \"%s\" %s to window %" G_GUINT64_FORMAT,
-                         qUtf8Printable(s.current.FormatText), qUtf8Printable(s.current.SizeText),
-                         guint64(s.formatTarget));
+                         qUtf8Printable(s.current.FormatText), qUtf8Printable(s.current.SizeText), guint64(target));
     }
 }
 
@@ -124,7 +120,7 @@ gboolean SetType(TOrvNotifier* base, const TMediaType& type)
         GST_DEBUG_OBJECT(self, "format detected: \"%s\" %s, %" G_GINT64_FORMAT " per frame",
                          qUtf8Printable(s.current.FormatText), qUtf8Printable(s.current.SizeText),
                          s.current.AvgTimePerFrame);
-        if (s.formatReporting)
+        if (Base(self).formatReporting)
             Report(self);
     }
     // DV frames may be repaired in place, so only they need a writable buffer.
@@ -186,7 +182,7 @@ void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
     s.previousFrame = s.frame;
     s.previous = s.current;
     Analyse(self, buf);
-    if (s.formatReporting)
+    if (Base(self).formatReporting)
         s.ring.Push(s.current);
     s.frame.FrameNumber = s.previousFrame.FrameNumber + 1;
     if (s.frame.HasDate && s.frame.RecordingDate > 0 &&
@@ -194,7 +190,7 @@ void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
         s.frame.EarliestDate = s.frame.RecordingDate;
     GST_LOG_OBJECT(self, "frame %d, %" G_GSIZE_FORMAT " bytes, ring slot %d", s.frame.FrameNumber,
                    gst_buffer_get_size(buf), s.ring.Index());
-    if (s.formatReporting && VideoDataDiffers(s.current, s.previous)) {
+    if (Base(self).formatReporting && VideoDataDiffers(s.current, s.previous)) {
         GST_DEBUG_OBJECT(self, "format changed at frame %d", s.frame.FrameNumber);
         Report(self);
     }
@@ -202,7 +198,7 @@ void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
 
 TVideoData* GetRingSlot(TVideoNotifier* self, gint index)
 {
-    std::lock_guard g(Lock(self));
+    std::lock_guard g(Base(self).lock);
     return new TVideoData(self->s.ring.Slot(index));
 }
 
@@ -210,11 +206,6 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
 {
     TVideoNotifierState& s = Self(object)->s;
     switch (id) {
-    case PROP_FORMAT_REPORTING:
-        s.formatReporting = g_value_get_boolean(value);
-        Self(object)->parent.n.active = true;
-        break;
-    case PROP_FORMAT_TARGET: s.formatTarget = HWND(g_value_get_uint64(value)); break;
     case PROP_DURATION_REPORTING: s.durationReporting = g_value_get_boolean(value); break;
     case PROP_DURATION_TARGET: s.durationTarget = HWND(g_value_get_uint64(value)); break;
     case PROP_DV_TYPE1_NAMING: s.dvType1Naming = g_value_get_boolean(value); break;
@@ -228,10 +219,8 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     TVideoNotifierState& s = Self(object)->s;
-    std::lock_guard g(Lock(Self(object)));
+    std::lock_guard g(Base(Self(object)).lock);
     switch (id) {
-    case PROP_FORMAT_REPORTING: g_value_set_boolean(value, s.formatReporting); break;
-    case PROP_FORMAT_TARGET: g_value_set_uint64(value, s.formatTarget); break;
     case PROP_DURATION_REPORTING: g_value_set_boolean(value, s.durationReporting); break;
     case PROP_DURATION_TARGET: g_value_set_uint64(value, s.durationTarget); break;
     case PROP_DV_TYPE1_NAMING: g_value_set_boolean(value, s.dvType1Naming); break;
@@ -263,15 +252,6 @@ static void t_video_notifier_class_init(TVideoNotifierClass* klass)
     oc->set_property = SetProperty;
     oc->get_property = GetProperty;
     oc->finalize = Finalize;
-    g_object_class_install_property(
-        oc, PROP_FORMAT_REPORTING,
-        g_param_spec_boolean("format-reporting", "Format reporting",
-                             "Post the video description; setting it also wakes the observer", FALSE,
-                             kOrvSettingFlags));
-    g_object_class_install_property(
-        oc, PROP_FORMAT_TARGET,
-        g_param_spec_uint64("format-target", "Format target", "Window handle the descriptions are posted to", 0,
-                            G_MAXUINT64, 0, kOrvSettingFlags));
     g_object_class_install_property(
         oc, PROP_DURATION_REPORTING,
         g_param_spec_boolean("duration-reporting", "Duration reporting", "Post the frame duration when it changes",

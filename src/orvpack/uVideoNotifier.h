@@ -4,10 +4,8 @@
 // frame duration (0x2421, only on change) to its targets. Built on TOrvNotifier
 // (uOrvNotifier.h), which keeps the input type and wakes it per sample.
 //
-// Properties (settings are read on the streaming thread, so they may change at any time):
-//   format-reporting       bool     post descriptions; setting it either way also wakes
-//                                   the observer (a sleeping one passes samples unseen)
-//   format-target          guint64  window handle the descriptions go to
+// Properties besides the base's format-reporting and format-target (settings are
+// read on the streaming thread, so they may change at any time):
 //   duration-reporting     bool     post frame durations
 //   duration-target        guint64  window handle the frame durations go to
 //   dv-type1-naming        bool     interleaved DV is named "DV type 1" (DV device sources)

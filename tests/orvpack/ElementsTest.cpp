@@ -172,7 +172,7 @@ TEST(AudioNotifierElement, ShortFormatIsNotReported)
     MessageSink sink;
     GstElement* an = h.Element("an");
     ASSERT_NE(an, nullptr);
-    g_object_set(an, "report-target", guint64(sink.Handle()), "reporting", TRUE, nullptr);
+    g_object_set(an, "format-target", guint64(sink.Handle()), "format-reporting", TRUE, nullptr);
     h.Push("application/x-weird", QByteArray(4, 'a'));
     ASSERT_EQ(h.Run(), "");
     EXPECT_TRUE(sink.Of(WM_ORV_AUDIOFORMAT).empty());
@@ -270,7 +270,7 @@ TEST(AudioNotifierElement, MidStreamCapsChangeIsReportedAgain)
     MessageSink sink;
     GstElement* an = h.Element("an");
     ASSERT_NE(an, nullptr);
-    g_object_set(an, "report-target", guint64(sink.Handle()), "reporting", TRUE, nullptr);
+    g_object_set(an, "format-target", guint64(sink.Handle()), "format-reporting", TRUE, nullptr);
     h.Push("audio/mpeg, mpegversion=1, layer=3, rate=44100, channels=2", QByteArray(100, 'a'));
     h.Push("audio/mpeg, mpegversion=1, layer=3, rate=48000, channels=1", QByteArray(100, 'b'));
     // Another codec is refused: the stored subtype no longer matches.
@@ -302,7 +302,7 @@ TEST(OrvElementTable, EveryRowIsRegisteredFoundAndLogs)
         EXPECT_EQ(FactoryForClsid(QString::fromLatin1(e.Clsid)), e.Factory);
         EXPECT_EQ(FactoryForClsid(QString::fromLatin1(e.Clsid).toLower()), e.Factory);
         // The debug category, named like the factory, exists once the class does.
-        GstElement* made = gst_element_factory_make(e.Factory, nullptr);
+        GstElement* made = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make(e.Factory, nullptr)));
         ASSERT_NE(made, nullptr);
         bool category = false;
         GSList* all = gst_debug_get_all_categories();
@@ -334,13 +334,13 @@ TEST(OrvElementTable, SettingsAreProperties)
         {"orvresampler", "output-channels", 2},
     };
     for (const Case& c : cases) {
-        GstElement* e = gst_element_factory_make(c.factory, nullptr);
+        GstElement* e = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make(c.factory, nullptr)));
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(IntProperty(e, c.property), c.expected) << c.factory << " " << c.property;
         gst_object_unref(e);
     }
 
-    GstElement* vn = gst_element_factory_make("orvvideonotifier", nullptr);
+    GstElement* vn = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("orvvideonotifier", nullptr)));
     g_object_set(vn, "format-target", guint64(0x1234567890ULL), "date-tolerance", 500, "dv-type1-naming", TRUE,
                  nullptr);
     guint64 target = 0;
@@ -358,7 +358,7 @@ TEST(OrvElementTable, SettingsAreProperties)
         EXPECT_EQ(RingSlotRecord<TVideoData>(vn, slot), TVideoData{}) << slot;
     gst_object_unref(vn);
 
-    GstElement* an = gst_element_factory_make("orvaudionotifier", nullptr);
+    GstElement* an = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("orvaudionotifier", nullptr)));
     g_object_set(an, "dv", TRUE, nullptr);
     gboolean dv = FALSE;
     g_object_get(an, "dv", &dv, nullptr);

@@ -154,7 +154,7 @@ TEST_P(DVObserver, DateTimecodeAndAspectMatchExiftool)
     GstElement* an = Child(p.get(), "an");
     ASSERT_TRUE(vn && an);
     g_object_set(vn, "format-target", guint64(formats.Handle()), "format-reporting", TRUE, nullptr);
-    g_object_set(an, "report-target", guint64(audio.Handle()), "reporting", TRUE, nullptr);
+    g_object_set(an, "format-target", guint64(audio.Handle()), "format-reporting", TRUE, nullptr);
     ASSERT_EQ(RunToEnd(p.get()), "");
 
     const TVideoData d = LastVideo(formats);
@@ -231,7 +231,7 @@ TEST_P(AudioObserver, DescriptionMatchesFfprobe)
     ASSERT_TRUE(p);
     GstElement* an = Child(p.get(), "an");
     ASSERT_NE(an, nullptr);
-    g_object_set(an, "report-target", guint64(sink.Handle()), "reporting", TRUE, nullptr);
+    g_object_set(an, "format-target", guint64(sink.Handle()), "format-reporting", TRUE, nullptr);
     ASSERT_EQ(RunToEnd(p.get()), "");
 
     const auto msgs = sink.Of(WM_ORV_AUDIOFORMAT);
