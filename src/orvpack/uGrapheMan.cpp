@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QThread>
@@ -213,8 +214,10 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     TElementRef source = chain.Source ? chain.Source->Instance : TElementRef();
     if (!source)
         return fail("no source filter");
-    if (Failed(m_graph->LoadFile(source.get(), fileName, kLoadWaitMs)))
+    if (const QFileInfo info(fileName); !info.isFile() || !info.isReadable())
         return fail("the file cannot be read");
+    if (Failed(m_graph->LoadFile(source.get(), fileName, kLoadWaitMs)))
+        return fail("the source found no stream in the file");
 
     TPadRef videoPin, audioPin;
     m_graph->FindPin(source.get(), TMajorType::Video, true, 0, videoPin);
