@@ -1,5 +1,8 @@
 #include "uIniPreferencesMan.h"
 
+#include "uActionsLog.h"
+#include "uFailures.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -45,20 +48,18 @@ QLocale FloatLocale()
 
 TIniPreferencesMan::TIniPreferencesMan(const QString& fileName) : m_fileName(fileName)
 {
-    try {
-        Load();
-    } catch (...) {
+    if (!GuardedRun(lcActions, "reading the preference file", m_fileName, [this] { Load(); })) {
         m_lines = QStringList{QStringLiteral("[]")};
         m_damaged = true;
     }
+    if (m_damaged)
+        qCWarning(lcActions).noquote() << "the preference file" << m_fileName
+                                       << "cannot be read whole; it will be kept aside at the next save";
 }
 
 TIniPreferencesMan::~TIniPreferencesMan()
 {
-    try {
-        Save();
-    } catch (...) {
-    }
+    GuardedRun(lcActions, "writing the preference file", m_fileName, [this] { Save(); });
 }
 
 void TIniPreferencesMan::Load()
@@ -146,15 +147,20 @@ bool TIniPreferencesMan::Save()
 {
     // A file we could not read properly is kept, never overwritten.
     if (m_damaged) {
-        if (!KeepAside())
+        if (!KeepAside()) {
+            qCWarning(lcActions).noquote() << "cannot keep the damaged preference file" << m_fileName << "aside";
             return false;
+        }
         m_damaged = false;
     }
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(EncodeText(m_lines));
-    return f.commit();
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(EncodeText(m_lines));
+        if (f.commit())
+            return true;
+    }
+    qCWarning(lcActions).noquote() << "cannot write the preference file" << m_fileName << "-" << f.errorString();
+    return false;
 }
 
 bool TIniPreferencesMan::OpenPath(const QString& path, bool create)

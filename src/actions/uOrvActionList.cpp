@@ -1,5 +1,7 @@
 #include "uOrvActionList.h"
 
+#include "uActionsLog.h"
+#include "uFailures.h"
 #include "uImageList.h"
 #include "uOrvSwitch.h"
 #include "uScriptAction.h"
@@ -75,29 +77,27 @@ TCustomAbstractAction* TCustomOrvActionList::FindAction(const QString& internalI
 bool TCustomOrvActionList::LoadFromPrefs(TOrvalisPreferences* gp)
 {
     bool result = true;
-    try {
+    const bool ran = GuardedRun(lcActions, "loading the preferences of the actions of", objectName(), [&] {
         for (TCustomAbstractAction* a : FamilyActions())
             if (a->IncludePrefs && !a->LoadFromPrefs(gp))
                 result = false;
         if (OnLoadFromPrefs && !OnLoadFromPrefs(gp))
             result = false;
-    } catch (...) {
-    }
-    return result;
+    });
+    return ran && result;
 }
 
 bool TCustomOrvActionList::SaveToPrefs(TOrvalisPreferences* gp)
 {
     bool result = true;
-    try {
+    const bool ran = GuardedRun(lcActions, "saving the preferences of the actions of", objectName(), [&] {
         for (TCustomAbstractAction* a : FamilyActions())
             if (a->IncludePrefs && !a->SaveToPrefs(gp))
                 result = false;
         if (OnSaveToPrefs && !OnSaveToPrefs(gp))
             result = false;
-    } catch (...) {
-    }
-    return result;
+    });
+    return ran && result;
 }
 
 void TCustomOrvActionList::SetPascalScript(TCustomScriptHost* host)

@@ -1,5 +1,7 @@
 #include "uOrvSwitch.h"
 
+#include "uActionsLog.h"
+#include "uFailures.h"
 #include "uOrvActionList.h"
 #include "uScriptAction.h"
 
@@ -133,6 +135,9 @@ void TOrvSwitch::ExecuteQueue()
         }
     } catch (...) {
         // An error ends the run; the quit request below still counts.
+        const bool inQueue = m_index >= 0 && m_index < static_cast<int>(m_queue.size()) && m_queue[m_index]->Action;
+        LogCaught(lcActions, "running the command-line switch",
+                  inQueue ? m_queue[m_index]->Action->InternalId : QString());
     }
     if (m_quit) {
         if (MainWindow)

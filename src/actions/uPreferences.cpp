@@ -3,6 +3,8 @@
 #include "uIniPreferencesMan.h"
 #include "uPreferencesMan.h"
 #include "uRegPreferencesMan.h"
+#include "uActionsLog.h"
+#include "uFailures.h"
 #include "uSavePrefs.h"
 
 #include "platform/uFolders.h"
@@ -34,10 +36,8 @@ TOrvalisPreferences::TOrvalisPreferences(QWidget* owner)
 TOrvalisPreferences::~TOrvalisPreferences()
 {
     Unhook();
-    try {
-        m_storage.reset();  // an ini storage writes its file now
-    } catch (...) {
-    }
+    // An ini storage writes its file now.
+    GuardedRun(lcActions, "closing the preference storage of", titre, [this] { m_storage.reset(); });
     delete m_dialog.data();
 }
 
@@ -78,22 +78,17 @@ TSavePreferences TOrvalisPreferences::DetectMode() const
 {
     if (QFileInfo::exists(IniFileName()))
         return spPortable;
-    try {
+    const bool inHive = GuardedCall(lcActions, "looking for the preference key", RegistryPath(), false, [this] {
         THive hive(m_hiveFile);
-        if (hive.OpenKey(RegistryPath()).IsValid())
-            return spRegistre;
-    } catch (...) {
-    }
-    return spNone;
+        return hive.OpenKey(RegistryPath()).IsValid();
+    });
+    return inHive ? spRegistre : spNone;
 }
 
 void TOrvalisPreferences::SetupStorage(TSavePreferences mode)
 {
-    try {
-        m_storage.reset();
-    } catch (...) {
-    }
-    try {
+    GuardedRun(lcActions, "closing the preference storage of", titre, [this] { m_storage.reset(); });
+    const bool made = GuardedRun(lcActions, "opening the preference storage of", titre, [&] {
         switch (mode) {
         case spRegistre:
             m_storage = std::make_unique<TRegPreferencesMan>(RegistryPath(), m_hiveFile);
@@ -105,9 +100,9 @@ void TOrvalisPreferences::SetupStorage(TSavePreferences mode)
             m_storage = std::make_unique<TNonePreferencesMan>();
             break;
         }
-    } catch (...) {
+    });
+    if (!made || !m_storage)
         m_storage = std::make_unique<TNonePreferencesMan>();
-    }
     m_mode = mode;
     if (OnChangeMode)
         OnChangeMode(mode);
@@ -123,7 +118,9 @@ void TOrvalisPreferences::DeleteIniFile()
     if (!QFileInfo::exists(name))
         return;
     QFile::setPermissions(name, QFile::permissions(name) | QFile::WriteOwner);
-    QFile::remove(name);
+    QFile file(name);
+    if (!file.remove())
+        qCWarning(lcActions).noquote() << "cannot delete the preference file" << name << "-" << file.errorString();
 }
 
 void TOrvalisPreferences::DeleteRegistryKey()
@@ -131,16 +128,15 @@ void TOrvalisPreferences::DeleteRegistryKey()
     // Without a name the key would be the maker's whole key: leave it alone.
     if (titre.isEmpty())
         return;
-    try {
+    GuardedRun(lcActions, "deleting the preference key", RegistryPath(), [this] {
         THive hive(m_hiveFile);
-        if (hive.OpenKey(RegistryPath()).IsValid())
-            hive.DeleteKeyTree(hive.Root(), RegistryPath());
+        if (hive.OpenKey(RegistryPath()).IsValid() && !hive.DeleteKeyTree(hive.Root(), RegistryPath()))
+            qCWarning(lcActions).noquote() << "cannot delete the preference key" << RegistryPath();
         const THiveKey orvalis = hive.OpenKey(kOrvalisKey);
         QStringList subKeys;
         if (orvalis.IsValid() && hive.SubKeyNames(orvalis, subKeys) && subKeys.isEmpty())
             hive.DeleteKey(hive.Root(), kOrvalisKey);
-    } catch (...) {
-    }
+    });
 }
 
 void TOrvalisPreferences::DetectAndLoad()
@@ -203,23 +199,22 @@ bool TOrvalisPreferences::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_hooked || m_inOwnerHandler || watched != m_owner.data())
         return false;
-    try {
-        if (event->type() == QEvent::Show && !m_loaded) {
+    if (event->type() == QEvent::Show && !m_loaded)
+        return GuardedCall(lcActions, "loading the preferences of", titre, false, [&] {
             m_loaded = true;
             SetupStorage(DetectMode());
             RunOwnerHandler(event);
             if (OnLoadPrefs)
                 OnLoadPrefs(this);
             return true;
-        }
-        if (event->type() == QEvent::Close) {
+        });
+    if (event->type() == QEvent::Close)
+        return GuardedCall(lcActions, "saving the preferences of", titre, false, [&] {
             RunOwnerHandler(event);
             if (event->isAccepted() && !SaveAtClose())
                 event->ignore();
             return true;
-        }
-    } catch (...) {
-    }
+        });
     return false;
 }
 
@@ -229,33 +224,21 @@ bool TOrvalisPreferences::OpenKey(const QString& name)
 {
     if (m_mode == spNone)
         return false;
-    try {
-        return m_storage->OpenKey(name, true);
-    } catch (...) {
-        return false;
-    }
+    return GuardedCall(lcActions, "preference OpenKey", name, false, [&] { return m_storage->OpenKey(name, true); });
 }
 
 bool TOrvalisPreferences::CloseKey()
 {
     if (m_mode == spNone)
         return false;
-    try {
-        return m_storage->CloseKey();
-    } catch (...) {
-        return false;
-    }
+    return GuardedCall(lcActions, "preference CloseKey", QString(), false, [&] { return m_storage->CloseKey(); });
 }
 
 bool TOrvalisPreferences::GetKeyNames(QStringList& list)
 {
     if (m_mode == spNone)
         return false;
-    try {
-        return m_storage->GetKeyNames(list);
-    } catch (...) {
-        return false;
-    }
+    return GuardedCall(lcActions, "preference GetKeyNames", QString(), false, [&] { return m_storage->GetKeyNames(list); });
 }
 
 // ---- reads ----
@@ -264,73 +247,68 @@ bool TOrvalisPreferences::ReadBool(const QString& name, bool def)
 {
     if (m_mode == spNone)
         return def;
-    try {
+    return GuardedCall(lcActions, "preference read", name, def, [&] {
         bool v = def;
         if (m_storage->ReadBool(name, v))
             return v;
-    } catch (...) {
-    }
-    return def;
+        return def;
+    });
 }
 
 int32_t TOrvalisPreferences::ReadInteger(const QString& name, int32_t def)
 {
     if (m_mode == spNone)
         return def;
-    try {
+    return GuardedCall(lcActions, "preference read", name, def, [&] {
         int32_t v = def;
         if (m_storage->ReadInteger(name, v))
             return v;
-    } catch (...) {
-    }
-    return def;
+        return def;
+    });
 }
 
 QString TOrvalisPreferences::ReadString(const QString& name, const QString& def)
 {
     if (m_mode == spNone)
         return def;
-    try {
+    return GuardedCall(lcActions, "preference read", name, def, [&] {
         QString v;
         if (m_storage->ReadString(name, v))
             return v;
-    } catch (...) {
-    }
-    return def;
+        return def;
+    });
 }
 
 double TOrvalisPreferences::ReadFloat(const QString& name, double def)
 {
     if (m_mode == spNone)
         return def;
-    try {
+    return GuardedCall(lcActions, "preference read", name, def, [&] {
         double v = def;
         if (m_storage->ReadFloat(name, v))
             return v;
-    } catch (...) {
-    }
-    return def;
+        return def;
+    });
 }
 
 TPoint TOrvalisPreferences::ReadPoint(const QString& name, const TPoint& def)
 {
     if (m_mode == spNone)
         return def;
-    try {
+    return GuardedCall(lcActions, "preference read", name, def, [&] {
         TPoint p;
         if (m_storage->ReadInteger(name + QStringLiteral(".X"), p.X) &&
             m_storage->ReadInteger(name + QStringLiteral(".Y"), p.Y))
             return p;
-    } catch (...) {
-    }
-    return def;
+        return def;
+    });
 }
 
 TRect TOrvalisPreferences::ReadRect(const QString& name, const TRect& def)
 {
     if (m_mode == spNone)
         return def;
-    try {
+    return GuardedCall(lcActions, "preference read", name, def, [&] {
         if (!m_storage->OpenKey(name, false))
             return def;  // the current key stays where it was
         TRect r;
@@ -340,9 +318,7 @@ TRect TOrvalisPreferences::ReadRect(const QString& name, const TRect& def)
                         m_storage->ReadInteger(QStringLiteral("Bottom"), r.Bottom);
         m_storage->CloseKey();
         return ok ? r : def;
-    } catch (...) {
-        return def;
-    }
+    });
 }
 
 void TOrvalisPreferences::ReadStrings(const QString& name, const QStringList& def, QStringList& result)
@@ -350,7 +326,7 @@ void TOrvalisPreferences::ReadStrings(const QString& name, const QStringList& de
     result.clear();
     bool ok = false;
     if (m_mode != spNone) {
-        try {
+        if (!GuardedRun(lcActions, "preference read", name, [&] {
             if (m_storage->OpenKey(name, false)) {
                 QStringList names;
                 ok = m_storage->GetValueNames(names);
@@ -362,9 +338,8 @@ void TOrvalisPreferences::ReadStrings(const QString& name, const QStringList& de
                 }
                 m_storage->CloseKey();
             }
-        } catch (...) {
+        }))
             ok = false;
-        }
     }
     if (!ok)
         result = def;
@@ -375,7 +350,7 @@ void TOrvalisPreferences::ReadFont(const QString& name, const TFont& def, TFont&
     bool ok = false;
     TFont f = def;
     if (m_mode != spNone) {
-        try {
+        if (!GuardedRun(lcActions, "preference read", name, [&] {
             if (m_storage->OpenKey(name, false)) {
                 ok = m_storage->ReadInteger(QStringLiteral("Charset"), f.Charset) &&
                      m_storage->ReadInteger(QStringLiteral("Color"), f.Color) &&
@@ -392,9 +367,8 @@ void TOrvalisPreferences::ReadFont(const QString& name, const TFont& def, TFont&
                 }
                 m_storage->CloseKey();
             }
-        } catch (...) {
+        }))
             ok = false;
-        }
     }
     result = ok ? f : def;
 }
@@ -405,63 +379,45 @@ bool TOrvalisPreferences::WriteBool(const QString& name, bool value)
 {
     if (m_mode == spNone)
         return false;
-    try {
-        return m_storage->WriteBool(name, value);
-    } catch (...) {
-        return false;
-    }
+    return GuardedCall(lcActions, "preference WriteBool", name, false, [&] { return m_storage->WriteBool(name, value); });
 }
 
 bool TOrvalisPreferences::WriteInteger(const QString& name, int32_t value)
 {
     if (m_mode == spNone)
         return false;
-    try {
-        return m_storage->WriteInteger(name, value);
-    } catch (...) {
-        return false;
-    }
+    return GuardedCall(lcActions, "preference WriteInteger", name, false, [&] { return m_storage->WriteInteger(name, value); });
 }
 
 bool TOrvalisPreferences::WriteString(const QString& name, const QString& value)
 {
     if (m_mode == spNone)
         return false;
-    try {
-        return m_storage->WriteString(name, value);
-    } catch (...) {
-        return false;
-    }
+    return GuardedCall(lcActions, "preference WriteString", name, false, [&] { return m_storage->WriteString(name, value); });
 }
 
 bool TOrvalisPreferences::WriteFloat(const QString& name, double value)
 {
     if (m_mode == spNone)
         return false;
-    try {
-        return m_storage->WriteFloat(name, value);
-    } catch (...) {
-        return false;
-    }
+    return GuardedCall(lcActions, "preference WriteFloat", name, false, [&] { return m_storage->WriteFloat(name, value); });
 }
 
 bool TOrvalisPreferences::WritePoint(const QString& name, const TPoint& value)
 {
     if (m_mode == spNone)
         return false;
-    try {
+    return GuardedCall(lcActions, "preference write", name, false, [&] {
         return m_storage->WriteInteger(name + QStringLiteral(".X"), value.X) &&
                m_storage->WriteInteger(name + QStringLiteral(".Y"), value.Y);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TOrvalisPreferences::WriteRect(const QString& name, const TRect& value)
 {
     if (m_mode == spNone)
         return false;
-    try {
+    return GuardedCall(lcActions, "preference write", name, false, [&] {
         if (!m_storage->OpenKey(name, true))
             return false;
         const bool ok = m_storage->WriteInteger(QStringLiteral("Left"), value.Left) &&
@@ -470,16 +426,14 @@ bool TOrvalisPreferences::WriteRect(const QString& name, const TRect& value)
                         m_storage->WriteInteger(QStringLiteral("Bottom"), value.Bottom);
         m_storage->CloseKey();
         return ok;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TOrvalisPreferences::WriteStrings(const QString& name, const QStringList& value)
 {
     if (m_mode == spNone)
         return false;
-    try {
+    return GuardedCall(lcActions, "preference write", name, false, [&] {
         // Items of an earlier, longer list must not survive.
         if (m_storage->OpenKey(name, false)) {
             QStringList names;
@@ -495,16 +449,14 @@ bool TOrvalisPreferences::WriteStrings(const QString& name, const QStringList& v
             ok = m_storage->WriteString(QStringLiteral("String") + QString::number(i), value.at(i));
         m_storage->CloseKey();
         return ok;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TOrvalisPreferences::WriteFont(const QString& name, const TFont& value)
 {
     if (m_mode == spNone)
         return false;
-    try {
+    return GuardedCall(lcActions, "preference write", name, false, [&] {
         if (!m_storage->OpenKey(name, true))
             return false;
         const bool ok = m_storage->WriteInteger(QStringLiteral("Charset"), value.Charset) &&
@@ -519,9 +471,7 @@ bool TOrvalisPreferences::WriteFont(const QString& name, const TFont& value)
                         m_storage->WriteBool(QStringLiteral("Underline"), value.Underline);
         m_storage->CloseKey();
         return ok;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TOrvalisPreferences::WriteHeader(const QString& versionText)

@@ -1,5 +1,8 @@
 #include "uRegPreferencesMan.h"
 
+#include "uActionsLog.h"
+#include "uFailures.h"
+
 #include <QtEndian>
 #include <cstring>
 
@@ -11,7 +14,7 @@ TRegPreferencesMan::TRegPreferencesMan(const QString& basePath, const QString& h
 
 bool TRegPreferencesMan::OpenPath(const QString& path, bool create)
 {
-    try {
+    return GuardedCall(lcActions, "registry OpenPath", path, false, [&] {
         const QString full = path.isEmpty() ? m_base : m_base + u'\\' + path;
         THiveKey key = m_hive.OpenKey(full);
         if (!key.IsValid() && create)
@@ -21,9 +24,7 @@ bool TRegPreferencesMan::OpenPath(const QString& path, bool create)
         m_key = key;
         m_path = path;
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::OpenKey(const QString& name, bool create)
@@ -39,47 +40,37 @@ bool TRegPreferencesMan::CloseKey()
 
 bool TRegPreferencesMan::GetValueNames(QStringList& list)
 {
-    try {
+    return GuardedCall(lcActions, "registry GetValueNames", m_path, false, [&] {
         return m_hive.ValueNames(m_key, list);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::GetKeyNames(QStringList& list)
 {
-    try {
+    return GuardedCall(lcActions, "registry GetKeyNames", m_path, false, [&] {
         return m_hive.SubKeyNames(m_key, list);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::WriteString(const QString& name, const QString& value)
 {
-    try {
+    return GuardedCall(lcActions, "registry WriteString", name, false, [&] {
         return m_hive.SetString(m_key, name, value);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::ReadString(const QString& name, QString& value)
 {
-    try {
+    return GuardedCall(lcActions, "registry ReadString", name, false, [&] {
         return m_hive.QueryString(m_key, name, value);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::DeleteValue(const QString& name)
 {
-    try {
+    return GuardedCall(lcActions, "registry DeleteValue", name, false, [&] {
         return m_hive.DeleteValue(m_key, name);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::WriteBool(const QString& name, bool value)
@@ -98,42 +89,36 @@ bool TRegPreferencesMan::ReadBool(const QString& name, bool& value)
 
 bool TRegPreferencesMan::WriteInteger(const QString& name, int32_t value)
 {
-    try {
+    return GuardedCall(lcActions, "registry WriteInteger", name, false, [&] {
         return m_hive.SetDword(m_key, name, uint32_t(value));
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::ReadInteger(const QString& name, int32_t& value)
 {
-    try {
+    return GuardedCall(lcActions, "registry ReadInteger", name, false, [&] {
         uint32_t v = 0;
         if (!m_hive.QueryDword(m_key, name, v))
             return false;
         value = int32_t(v);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::WriteFloat(const QString& name, double value)
 {
-    try {
+    return GuardedCall(lcActions, "registry WriteFloat", name, false, [&] {
         uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         QByteArray data(8, '\0');
         qToLittleEndian<uint64_t>(bits, data.data());
         return m_hive.SetBinary(m_key, name, data);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TRegPreferencesMan::ReadFloat(const QString& name, double& value)
 {
-    try {
+    return GuardedCall(lcActions, "registry ReadFloat", name, false, [&] {
         TRegValueType type = REG_NONE;
         QByteArray data;
         if (!m_hive.QueryValue(m_key, name, type, data) || type != REG_BINARY || data.size() != 8)
@@ -141,7 +126,5 @@ bool TRegPreferencesMan::ReadFloat(const QString& name, double& value)
         const uint64_t bits = qFromLittleEndian<uint64_t>(data.constData());
         std::memcpy(&value, &bits, sizeof value);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }

@@ -1,5 +1,6 @@
 // Cinelune, a video player for a personal collection of video files.
 #include "mainPlayer.h"
+#include "uAppLog.h"
 
 #include "actions/uImageList.h"
 #include "controls/uOrvImages.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtFrench);
+    else
+        qCDebug(lcApp) << "no French translation of Qt in" << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 
     // The shared glyph lists live as long as the main window.
     SetSharedImageList(TSharedImages::Orvalis, TdmOrvalisImages::AcquireImages()->ilOrvalis);

@@ -84,6 +84,8 @@ static int runProbe(const QStringList& args)
     if (result == kOpenFailed) {
         cliOut(QStringLiteral("result: %1").arg(result));
         cliErr(QStringLiteral("cinelune-cli probe: '%1' cannot be read").arg(file));
+        if (const QString reason = nav.LastError(); !reason.isEmpty())
+            cliErr(QStringLiteral("cinelune-cli probe: %1").arg(reason));
         return 1;
     }
     const bool hasVideo = result == kOpenVideoAudio || result == kOpenVideoOnly;

@@ -1,9 +1,13 @@
 // cinelune-cli: the headless face of Cinelune's libraries.
 #include "uCliCommand.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -54,10 +58,20 @@ static void printHelp()
 
 int main(int argc, char** argv)
 {
-    // Widgets are never shown, but some libraries need a GUI application object.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    // Actions are QActions, which need a GUI application object; nothing is ever shown,
+    // so the window-less platform is used whatever the environment says and no display
+    // is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The platform start-up looks into the runtime folder and complains on standard
+    // error when XDG_RUNTIME_DIR is unset (a cron job, a container, ssh without a
+    // session): give it a private one for the length of the run.
+    std::unique_ptr<QTemporaryDir> runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/cinelune-cli-XXXXXX"));
+        if (runtimeDir->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
+    }
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cinelune"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvalis"));
 

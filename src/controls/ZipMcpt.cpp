@@ -1,5 +1,7 @@
 #include "ZipMcpt.h"
 
+#include "uControlsLog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -78,7 +80,7 @@ namespace {
 QMutex g_sinkLock;
 TZipMessageSink& defaultSink()
 {
-    static TZipMessageSink sink = [](const QString& text) { qWarning("%s", qUtf8Printable(text)); };
+    static TZipMessageSink sink = [](const QString& text) { qCWarning(lcControls).noquote() << text; };
     return sink;
 }
 } // namespace

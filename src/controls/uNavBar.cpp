@@ -3,6 +3,7 @@
 #include "uOrvControls.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -62,6 +63,7 @@ TNavBar::TNavBar(QWidget* parent) : QFrame(parent)
     QPalette ep = CurrentEdit->palette();
     ep.setColor(QPalette::Text, Qt::black);
     CurrentEdit->setPalette(ep);
+    CurrentEdit->installEventFilter(this);
 
     DureeLab = new QLabel(QStringLiteral("durée"), this);
     DureeLab->setObjectName(QStringLiteral("DureeLab"));
@@ -94,4 +96,63 @@ void TNavBar::showEvent(QShowEvent* event)
     // Texts set while hidden send no layout request.
     fitDuration();
     QFrame::showEvent(event);
+}
+
+QList<QAbstractButton*> TNavBar::Buttons() const
+{
+    return {ReculeTrackBtn, ReculeHighBtn, ReculeMediumBtn, ReculeLowBtn, PlayBtn,
+            AvanceLowBtn,   AvanceMediumBtn, AvanceHighBtn, AvanceTrackBtn};
+}
+
+void TNavBar::Unbind()
+{
+    for (const auto& c : std::as_const(m_links))
+        disconnect(c);
+    m_links.clear();
+    OnPositionEntered = nullptr;
+}
+
+void TNavBar::SetSeeking(bool seeking)
+{
+    QFont f = CurrentEdit->font();
+    f.setItalic(seeking);
+    CurrentEdit->setFont(f);
+    QPalette pal = CurrentEdit->palette();
+    pal.setColor(QPalette::Text, seeking ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::black));
+    CurrentEdit->setPalette(pal);
+}
+
+bool TNavBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CurrentEdit) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            emit PositionEditing(true);
+            break;
+        case QEvent::FocusOut:
+            emit PositionEditing(false);
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && OnPositionEntered
+                && OnPositionEntered(CurrentEdit->text())) {
+                // Focus moves on, so the edit follows the position again.
+                QPointer<QLineEdit> edit = CurrentEdit;
+                QMetaObject::invokeMethod(this, [edit] {
+                    if (edit) {
+                        if (QWidget* next = edit->nextInFocusChain(); next && next != edit)
+                            next->setFocus(Qt::TabFocusReason);
+                        else
+                            edit->clearFocus();
+                    }
+                }, Qt::QueuedConnection);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }

@@ -3,10 +3,12 @@
 #include "uDecoders.h"
 #include "uMediaRenderer.h"
 #include "uObserverLink.h"
+#include "uOrvPackLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QThread>
@@ -183,7 +185,13 @@ void TGrapheMan::ResetPlaybackGraph(TPlaybackChain& chain)
 int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
 {
     ResetPlaybackGraph(chain);
-    const auto fail = [&] {
+    m_graph->ClearLastError();
+    m_lastError.clear();
+    const auto fail = [&](const char* step) {
+        // GStreamer's reason when it gave one, else the step that failed.
+        const QString reason = m_graph->LastError();
+        m_lastError = reason.isEmpty() ? QString::fromUtf8(step) : reason;
+        qCWarning(lcOrvPack).noquote() << "cannot build the graph of" << fileName << "-" << step << "-" << m_lastError;
         // Never leave a half-built chain behind for the next file.
         ResetPlaybackGraph(chain);
         return kOpenFailed;
@@ -196,17 +204,21 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     if (chain.AudioRenderer)
         chain.AudioRenderer->SetGraph(this);
     if (!chain.AudioNotifier || m_graph->AddFilter(chain.AudioNotifier.get(), QStringLiteral("Orv Audio Notifier")) != S_OK)
-        return fail();
+        return fail("the audio notifier cannot be added");
     if (!chain.VideoNotifier || m_graph->AddFilter(chain.VideoNotifier.get(), QStringLiteral("Orv Video Notifier")) != S_OK)
-        return fail();
+        return fail("the video notifier cannot be added");
     GstElement* videoRenderer = chain.VideoRenderer ? chain.VideoRenderer->Renderer() : nullptr;
     GstElement* audioRenderer = chain.AudioRenderer ? chain.AudioRenderer->Renderer() : nullptr;
     if (videoRenderer)
         DisconnectPin(PinAt(videoRenderer, 0).get());
 
     TElementRef source = chain.Source ? chain.Source->Instance : TElementRef();
-    if (!source || Failed(m_graph->LoadFile(source.get(), fileName, kLoadWaitMs)))
-        return fail();
+    if (!source)
+        return fail("no source filter");
+    if (const QFileInfo info(fileName); !info.isFile() || !info.isReadable())
+        return fail("the file cannot be read");
+    if (Failed(m_graph->LoadFile(source.get(), fileName, kLoadWaitMs)))
+        return fail("the source found no stream in the file");
 
     TPadRef videoPin, audioPin;
     m_graph->FindPin(source.get(), TMajorType::Video, true, 0, videoPin);
@@ -229,9 +241,15 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         m_graph->RemoveFilter(chain.AudioNotifier.get());
     } else {
         if (!join(audioPin.get(), chain.AudioNotifier.get(), chain.AudioDecoder, audioRenderer))
+<<<<<<< HEAD
             return fail();
         g_object_set(chain.AudioNotifier.get(), "format-target", guint64(chain.AudioFormatTarget),
                      "format-reporting", TRUE, nullptr);
+=======
+            return fail("the audio stream cannot be connected");
+        ObserverSetFormatTarget(chain.AudioNotifier.get(), chain.AudioFormatTarget);
+        ObserverSetFormatReporting(chain.AudioNotifier.get(), true);
+>>>>>>> h2-logcli
     }
     if (!videoPin) {
         RemoveRecordFilter(chain.VideoDecoder);
@@ -240,9 +258,14 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         m_graph->RemoveFilter(chain.VideoNotifier.get());
     } else {
         if (!join(videoPin.get(), chain.VideoNotifier.get(), chain.VideoDecoder, videoRenderer))
+<<<<<<< HEAD
             return fail();
         g_object_set(chain.VideoNotifier.get(), "duration-target", guint64(Handle()), "duration-reporting", TRUE,
                      nullptr);
+=======
+            return fail("the video stream cannot be connected");
+        ObserverSetDurationReporting(chain.VideoNotifier.get(), true, Handle());
+>>>>>>> h2-logcli
         if (chain.PrepareVideoStream)
             chain.PrepareVideoStream();
         g_object_set(chain.VideoNotifier.get(), "format-target", guint64(chain.VideoFormatTarget),
@@ -262,7 +285,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     else if (audioPin)
         result = kOpenAudioOnly;
     if (result == kOpenFailed)
-        return fail();
+        return fail("the file has no audio or video stream");
     DumpGraph();
     return result;
 }

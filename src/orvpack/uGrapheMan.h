@@ -78,6 +78,9 @@ public:
     // Builds the chain for the file; 1 video and audio, 2 video only, 3 audio only, 4
     // failure (the graph is then reset). May run on the build thread.
     int OpenMediaFile(const QString& fileName, TPlaybackChain& chain);
+    // Why the last OpenMediaFile failed: GStreamer's own text (bus error with its debug
+    // text, missing plugins) or the step that failed; empty after a success.
+    QString LastError() const { return m_lastError; }
     void ResetPlaybackGraph(TPlaybackChain& chain);
 
     // Chain-editing helpers (pins in enumeration order: pin 0 input, pin 1 output).
@@ -107,6 +110,7 @@ private:
     bool m_fast = false;
     bool m_graphEdit = false;
     std::atomic<int> m_generation{0};
+    QString m_lastError;
 };
 
 // Private message: a graph event from the bus (WParam result, LParam generation).

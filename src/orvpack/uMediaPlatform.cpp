@@ -2,13 +2,18 @@
 
 #include "uSourceBin.h"
 
+#include <gst/pbutils/pbutils.h>
 #include <mutex>
 
 bool EnsureGstInit()
 {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = gst_init_check(nullptr, nullptr, nullptr); });
+    std::call_once(once, [] {
+        ok = gst_init_check(nullptr, nullptr, nullptr);
+        if (ok)
+            gst_pb_utils_init();  // missing-plugin descriptions
+    });
     return ok;
 }
 
@@ -152,19 +157,38 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* msg, gpointer self)
             g->OnGraphEvent(S_OK, QString());
         break;
     case GST_MESSAGE_ERROR: {
+        // GStreamer's own words: the message, and the debug text that names the element
+        // and the reason (not-negotiated, a missing decoder, ...).
         GError* err = nullptr;
-        gst_message_parse_error(msg, &err, nullptr);
-        const QString text = err ? QString::fromUtf8(err->message) : QString();
+        gchar* debug = nullptr;
+        gst_message_parse_error(msg, &err, &debug);
+        QString text = err ? QString::fromUtf8(err->message) : QStringLiteral("unknown error");
+        if (debug && *debug)
+            text += QStringLiteral(" (%1)").arg(QString::fromUtf8(debug));
         g_clear_error(&err);
+        g_free(debug);
         {
+            // The first error is usually the cause and the later ones its echoes
+            // ("Internal data stream error"): keep them all, in order.
             std::lock_guard lock(g->m_mutex);
-            g->m_lastError = text;
+            if (g->m_errorTexts.size() < kMaxErrorTexts && !g->m_errorTexts.contains(text))
+                g->m_errorTexts << text;
         }
         ++g->m_errors;
         if (g->OnGraphEvent)
             g->OnGraphEvent(E_FAIL, text);
         break;
     }
+    case GST_MESSAGE_ELEMENT:
+        if (gst_is_missing_plugin_message(msg)) {
+            gchar* desc = gst_missing_plugin_message_get_description(msg);
+            const QString text = QStringLiteral("missing plugin: %1").arg(QString::fromUtf8(desc));
+            g_free(desc);
+            std::lock_guard lock(g->m_mutex);
+            if (!g->m_missing.contains(text))
+                g->m_missing << text;
+        }
+        break;
     default:
         break;
     }
@@ -175,7 +199,14 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* msg, gpointer self)
 QString TFilterGraph::LastError() const
 {
     std::lock_guard lock(m_mutex);
-    return m_lastError;
+    return (m_missing + m_errorTexts).join(QStringLiteral("; "));
+}
+
+void TFilterGraph::ClearLastError()
+{
+    std::lock_guard lock(m_mutex);
+    m_errorTexts.clear();
+    m_missing.clear();
 }
 
 HRESULT TFilterGraph::AddFilter(GstElement* filter, const QString& name)

@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -173,7 +174,10 @@ public:
     // End of stream (S_OK) and errors (E_FAIL), called on a streaming thread.
     std::function<void(HRESULT result, const QString& text)> OnGraphEvent;
 
+    // GStreamer's reasons since the last ClearLastError: missing plugins, then the bus
+    // errors in order with their debug texts; empty when none was posted.
     QString LastError() const;
+    void ClearLastError();
     // The pipeline as Graphviz text.
     QByteArray DotText() const;
 
@@ -190,6 +194,8 @@ private:
     bool m_clocked = true;
     std::atomic<int> m_errors{0};
     mutable std::mutex m_mutex;
-    QString m_lastError;
+    static constexpr qsizetype kMaxErrorTexts = 4;
+    QStringList m_errorTexts;  // bus errors since ClearLastError, with their debug text
+    QStringList m_missing;     // missing-plugin descriptions
     std::vector<TElementRef> m_prerolled;  // sources waiting for the graph to start
 };

@@ -1,12 +1,6 @@
 #include "uTimerNavMan.h"
 
-#include <QAbstractButton>
-#include <QAbstractSlider>
-#include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <cmath>
 
 namespace {
@@ -122,8 +116,6 @@ TTimerNavman::TTimerNavman(QObject* owner) : TDVMan(owner)
 TTimerNavman::~TTimerNavman()
 {
     m_timer->stop();
-    UnbindEdit();
-    UnbindSlider();
 }
 
 // ---------------------------------------------------------------------------
@@ -266,8 +258,7 @@ void TTimerNavman::WireActions()
 void TTimerNavman::Loaded()
 {
     TDVMan::Loaded();
-    if (m_navBar)
-        SetNavBar(m_navBar);
+    emit NavButtonsChanged();
 }
 
 bool TTimerNavman::ShiftDown() const
@@ -332,35 +323,24 @@ void TTimerNavman::SetFrameDuration(int64_t f)
 void TTimerNavman::ShowDuration()
 {
     const QString text = TimeCodeText(m_frame, m_duration);
-    if (m_navBar)
-        if (auto* lab = m_navBar->findChild<QLabel*>(QStringLiteral("DureeLab")))
-            lab->setText(text);
+    emit DurationTextChanged(text);
     if (OnDuration)
         OnDuration(text);
 }
 
 void TTimerNavman::UpdateSliderRange()
 {
-    if (!m_slider)
-        return;
     const auto clampInt = [](int64_t v) {
         return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     };
     m_settingSlider = true;
-    m_slider->setRange(clampInt(m_start / 1024), clampInt(m_end / 1024));
+    emit SliderRangeChanged(clampInt(m_start / 1024), clampInt(m_end / 1024));
     m_settingSlider = false;
 }
 
 void TTimerNavman::SetEditSeeking(bool seeking)
 {
-    if (!m_edit)
-        return;
-    QFont f = m_edit->font();
-    f.setItalic(seeking);
-    m_edit->setFont(f);
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::Text, seeking ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::black));
-    m_edit->setPalette(pal);
+    emit SeekingChanged(seeking);
 }
 
 void TTimerNavman::SeekTo(int64_t target)
@@ -471,18 +451,16 @@ int64_t TTimerNavman::RefreshPosition()
     const QString text = TimeCodeText(m_frame, p);
     if (text != m_lastText) {
         m_lastText = text;
-        if (m_editUpdate && m_edit)
-            m_edit->setText(text);
-        if (m_edit || m_slider || OnDisplayTime || OnKPosition) {
-            if (m_sliderUpdate && m_slider) {
-                m_settingSlider = true;
-                m_slider->setValue(int(std::clamp<int64_t>(p / 1024, std::numeric_limits<int>::min(),
-                                                           std::numeric_limits<int>::max())));
-                m_settingSlider = false;
-            }
-            if (OnKPosition && m_end != m_start)
-                OnKPosition(int(((p - m_start) * 1024) / (m_end - m_start)));
+        if (m_editUpdate)
+            emit PositionTextChanged(text);
+        if (m_sliderUpdate) {
+            m_settingSlider = true;
+            emit SliderValueChanged(
+                int(std::clamp<int64_t>(p / 1024, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+            m_settingSlider = false;
         }
+        if (OnKPosition && m_end != m_start)
+            OnKPosition(int(((p - m_start) * 1024) / (m_end - m_start)));
     }
     return p;
 }
@@ -512,134 +490,96 @@ void TTimerNavman::WndProc(TMessage& message)
     }
     if (message.Msg == kTimeCodeMessage) {
         const QString text = QString::fromUtf8(message.Data);
-        if (m_edit || m_slider || OnDisplayTime || OnKPosition) {
-            if (OnDisplayTime)
-                OnDisplayTime(text);
-            if (m_editUpdate && m_edit)
-                m_edit->setText(text);
-        }
+        if (OnDisplayTime)
+            OnDisplayTime(text);
+        if (m_editUpdate)
+            emit PositionTextChanged(text);
         RefreshPosition();
         return;
     }
     TDVMan::WndProc(message);
 }
 
-void TTimerNavman::UnbindEdit()
+void TTimerNavman::SliderMoved(int value)
 {
-    if (m_edit)
-        m_edit->removeEventFilter(this);
-    m_edit = nullptr;
-    m_editUpdate = false;
+    if (!m_settingSlider)
+        SeekTo(int64_t(value) * 1024);
 }
 
-void TTimerNavman::SetPositionEdit(QLineEdit* edit)
+void TTimerNavman::SetSliderFollows(bool follows)
 {
-    UnbindEdit();
-    m_edit = edit;
-    if (m_edit) {
-        m_edit->installEventFilter(this);
-        m_editUpdate = true;
-    }
-    TypedSeek = true;
+    m_sliderUpdate = follows;
 }
 
-void TTimerNavman::UnbindSlider()
+void TTimerNavman::SetEditFollows(bool follows)
 {
-    for (auto& c : m_sliderLinks)
-        disconnect(c);
-    m_sliderLinks.clear();
-    m_slider = nullptr;
-    m_sliderUpdate = false;
+    m_editUpdate = follows;
+    if (follows)
+        m_timer->start();
+    else
+        m_timer->stop();
 }
 
-void TTimerNavman::SetSlider(QAbstractSlider* slider)
+bool TTimerNavman::PositionEntered(const QString& text)
 {
-    UnbindSlider();
-    m_slider = slider;
-    if (!m_slider)
-        return;
-    m_sliderUpdate = true;
-    UpdateSliderRange();
-    m_sliderLinks << connect(m_slider, &QAbstractSlider::valueChanged, this, [this](int v) {
-        if (!m_settingSlider)
-            SeekTo(int64_t(v) * 1024);
-    });
-    m_sliderLinks << connect(m_slider, &QAbstractSlider::sliderPressed, this, [this] { m_sliderUpdate = false; });
-    m_sliderLinks << connect(m_slider, &QAbstractSlider::sliderReleased, this, [this] { m_sliderUpdate = true; });
+    if (!TypedSeek)
+        return false;
+    if (waStrPosition)
+        waStrPosition->SetValue(text);
+    return true;
 }
 
-void TTimerNavman::SetNavBar(QWidget* bar)
+TCustomAbstractAction* TTimerNavman::NavButtonAction(const QString& button) const
 {
-    for (auto& c : m_barLinks)
-        disconnect(c);
-    m_barLinks.clear();
-    m_navBar = bar;
-    if (!bar)
-        return;
-    const auto bind = [&](const char* button, TCustomAbstractAction* action, std::function<void()> click) {
-        auto* b = bar->findChild<QAbstractButton*>(QString::fromLatin1(button));
-        if (!b || !action)
-            return;
-        b->setToolTip(action->Hint());
-        m_barLinks << connect(b, &QAbstractButton::clicked, this, [click] { click(); });
+    // The action whose hint the button shows; the clicks of the step buttons run the
+    // single steps below instead, so that Shift picks the long one.
+    const std::pair<const char*, TCustomAbstractAction*> buttons[] = {
+        {"PlayBtn", caPlay},
+        {"ReculeTrackBtn", naReculeDebut},
+        {"ReculeHighBtn", naReculeHigh},
+        {"ReculeMediumBtn", naReculeMedium},
+        {"ReculeLowBtn", naReculeLow},
+        {"AvanceLowBtn", naAvanceLow},
+        {"AvanceMediumBtn", naAvanceMedium},
+        {"AvanceHighBtn", naAvanceHigh},
+        {"AvanceTrackBtn", naAvanceFin},
     };
-    const auto shifted = [this](TNopeAction* withShift, TNopeAction* without) {
-        return [this, withShift, without] {
-            TNopeAction* a = ShiftDown() ? withShift : without;
-            if (a)
+    for (const auto& [name, action] : buttons)
+        if (button == QLatin1String(name))
+            return action;
+    return nullptr;
+}
+
+QString TTimerNavman::NavButtonHint(const QString& button) const
+{
+    TCustomAbstractAction* a = NavButtonAction(button);
+    return a ? a->Hint() : QString();
+}
+
+void TTimerNavman::NavButtonClicked(const QString& button)
+{
+    if (!NavButtonAction(button))
+        return;
+    // Long step with Shift, short one without.
+    const std::pair<const char*, std::pair<TNopeAction*, TNopeAction*>> steps[] = {
+        {"ReculeHighBtn", {naRecule10Minutes, naReculeMinute}},
+        {"ReculeMediumBtn", {naRecule10Secondes, naReculeSeconde}},
+        {"ReculeLowBtn", {naRecule10Frames, naReculeFrame}},
+        {"AvanceLowBtn", {naAvance10Frames, naAvanceFrame}},
+        {"AvanceMediumBtn", {naAvance10Secondes, naAvanceSeconde}},
+        {"AvanceHighBtn", {naAvance10Minutes, naAvanceMinute}},
+    };
+    for (const auto& [name, pair] : steps)
+        if (button == QLatin1String(name)) {
+            if (TNopeAction* a = ShiftDown() ? pair.first : pair.second)
                 a->Execute();
-        };
-    };
-    bind("PlayBtn", caPlay, [this] { caPlay->Execute(); });
-    bind("ReculeTrackBtn", naReculeDebut, [this] { naReculeDebut->Execute(); });
-    bind("ReculeHighBtn", naReculeHigh, shifted(naRecule10Minutes, naReculeMinute));
-    bind("ReculeMediumBtn", naReculeMedium, shifted(naRecule10Secondes, naReculeSeconde));
-    bind("ReculeLowBtn", naReculeLow, shifted(naRecule10Frames, naReculeFrame));
-    bind("AvanceLowBtn", naAvanceLow, shifted(naAvance10Frames, naAvanceFrame));
-    bind("AvanceMediumBtn", naAvanceMedium, shifted(naAvance10Secondes, naAvanceSeconde));
-    bind("AvanceHighBtn", naAvanceHigh, shifted(naAvance10Minutes, naAvanceMinute));
-    bind("AvanceTrackBtn", naAvanceFin, [this] { naAvanceFin->Execute(); });
-    if (auto* edit = bar->findChild<QLineEdit*>(QStringLiteral("CurrentEdit")))
-        SetPositionEdit(edit);
-    if (auto* slider = bar->findChild<QAbstractSlider*>(QStringLiteral("tb")))
-        SetSlider(slider);
-    ShowDuration();
+            return;
+        }
+    NavButtonAction(button)->Execute();
 }
 
-bool TTimerNavman::eventFilter(QObject* watched, QEvent* event)
+void TTimerNavman::ShowNavigation()
 {
-    if (watched == m_edit) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            m_editUpdate = false;
-            m_timer->stop();
-            break;
-        case QEvent::FocusOut:
-            m_editUpdate = true;
-            m_timer->start();
-            break;
-        case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (TypedSeek && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
-                if (waStrPosition)
-                    waStrPosition->SetValue(m_edit->text());
-                // Focus moves on, so the edit follows the position again.
-                QPointer<QLineEdit> edit = m_edit;
-                QMetaObject::invokeMethod(this, [edit] {
-                    if (edit) {
-                        if (QWidget* next = edit->nextInFocusChain(); next && next != edit)
-                            next->setFocus(Qt::TabFocusReason);
-                        else
-                            edit->clearFocus();
-                    }
-                }, Qt::QueuedConnection);
-                return true;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return TDVMan::eventFilter(watched, event);
+    ShowDuration();
+    UpdateSliderRange();
 }

@@ -1,15 +1,12 @@
 #pragma once
-// The navigation manager: play/pause, every seek and step, speed, the position as a
-// time code in an edit and on a slider refreshed every 40 ms, and the navigation bar's
-// buttons bound to the actions.
+// The navigation manager: play/pause, every seek and step, speed, and the position as
+// a time code and a slider value refreshed every 40 ms. It knows no widget: the
+// navigation bar binds to its signals (position, duration, seeking) and calls its
+// slots (slider moves, typed position, button clicks).
 #include "actions/uScriptAction.h"
 #include "uDVMan.h"
 
-#include <QAbstractSlider>
-#include <QLineEdit>
-#include <QPointer>
 #include <QTimer>
-#include <QWidget>
 #include <limits>
 #include <vector>
 
@@ -43,14 +40,24 @@ public:
     TIntegerAction* iaSeekPrepos = nullptr;
     TWidestringAction* waStrPosition = nullptr;
 
-    // Bound controls (by name on the navigation bar: "CurrentEdit", "tb", "DureeLab" and
-    // the buttons "PlayBtn", "ReculeTrackBtn", ...).
-    QLineEdit* PositionEdit() const { return m_edit; }
-    void SetPositionEdit(QLineEdit* edit);
-    QAbstractSlider* Slider() const { return m_slider; }
-    void SetSlider(QAbstractSlider* slider);
-    QWidget* NavBar() const { return m_navBar; }
-    void SetNavBar(QWidget* bar);
+    // The bar's side of the binding. The slider counts in units of 1024 x 100 ns.
+    // A slider value the user set: seeks there (values the manager sets are ignored).
+    void SliderMoved(int value);
+    // While the slider is held it no longer follows the position.
+    void SetSliderFollows(bool follows);
+    // While the position edit has the focus it no longer follows the position and the
+    // timer stops; it starts again when the focus leaves.
+    void SetEditFollows(bool follows);
+    // Enter in the position edit: seeks to the typed time code while TypedSeek is on;
+    // true when the key was taken.
+    bool PositionEntered(const QString& text);
+    // A click on a bar button, by its name ("PlayBtn", "ReculeTrackBtn", ...); Shift
+    // picks the long steps.
+    void NavButtonClicked(const QString& button);
+    // The hint a bar button shows (the action it runs); empty for an unknown button.
+    QString NavButtonHint(const QString& button) const;
+    // Sends the duration text and the slider range again, for a bar just bound.
+    void ShowNavigation();
 
     TAbsolutePositionEvent onAbsolutePosition;
     TKPositionEvent OnKPosition;
@@ -92,13 +99,24 @@ public:
 
     void WndProc(TMessage& message) override;
 
+signals:
+    // The position as a time code, while the edit follows it.
+    void PositionTextChanged(const QString& text);
+    void DurationTextChanged(const QString& text);
+    void SliderRangeChanged(int minimum, int maximum);
+    // The position on the slider, while the slider follows it.
+    void SliderValueChanged(int value);
+    // A seek is running (the position edit shows it).
+    void SeekingChanged(bool seeking);
+    // The actions behind the buttons are ready (their hints may have changed).
+    void NavButtonsChanged();
+
 protected:
     void CreateActions() override;
     void InitActions() override;
     void FetchActions() override;
     void WireActions() override;
     void Loaded() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether Shift is held as the action runs.
     virtual bool ShiftDown() const;
 
@@ -107,8 +125,7 @@ private:
     void SetEditSeeking(bool seeking);
     void ShowDuration();
     void UpdateSliderRange();
-    void UnbindEdit();
-    void UnbindSlider();
+    TCustomAbstractAction* NavButtonAction(const QString& button) const;
 
     int64_t m_duration = 0;
     int64_t m_frame = 0;
@@ -117,12 +134,8 @@ private:
     QString m_lastText;
     int64_t m_prepos = 10000000;
     QTimer* m_timer = nullptr;
-    QPointer<QLineEdit> m_edit;
-    QPointer<QAbstractSlider> m_slider;
-    QPointer<QWidget> m_navBar;
-    QList<QMetaObject::Connection> m_sliderLinks, m_barLinks;
-    bool m_editUpdate = false;
-    bool m_sliderUpdate = false;
+    bool m_editUpdate = true;
+    bool m_sliderUpdate = true;
     bool m_settingSlider = false;
     bool m_seekBusy = false;
     bool m_stepBusy = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs cinelune-cli with an argument vector and collects what it printed.
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +11,13 @@ struct CliResult {
     QString err;
 };
 
+// env: the program's environment; empty for the test's own.
 inline CliResult runCli(const QStringList& args, int timeoutMs = 120000,
-                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                        const QProcessEnvironment& env = QProcessEnvironment())
 {
     QProcess p;
-    p.setProcessEnvironment(env);
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(QStringLiteral(CINELUNE_CLI), args);
     CliResult r;
     if (!p.waitForFinished(timeoutMs)) {

@@ -87,6 +87,31 @@ TEST(GraphBadInput, FailsQuicklyAndLeavesAnEmptyGraph)
     EXPECT_GT(p.video.FramesDrawn(), 0);
 }
 
+TEST(GraphBadInput, AFailedBuildKeepsItsReason)
+{
+    if (graphtest::VideoAudioClip().isEmpty())
+        GTEST_SKIP() << "ffmpeg unavailable";
+    struct Case {
+        QString file;
+        const char* reason;  // what the reason holds
+    };
+    const Case cases[] = {
+        // GStreamer's words, with the debug text naming the element.
+        {graphtest::TextClip(), "Could not determine type of stream. (../plugins/elements/gsttypefindelement.c"},
+        {testutil::fixtureDir() + "/orvpack/missing.mp4", "the file cannot be read"},  // never reaches GStreamer
+        {testutil::fixtureDir() + "/orvpack", "the file cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        Player<TGrapheMan> p;
+        EXPECT_EQ(p.Open(c.file), kOpenFailed);
+        EXPECT_TRUE(p.man.LastError().contains(QString::fromUtf8(c.reason))) << p.man.LastError().toStdString();
+        // A success clears it.
+        EXPECT_EQ(p.Open(graphtest::VideoAudioClip()), kOpenVideoAudio);
+        EXPECT_EQ(p.man.LastError(), QString());
+    }
+}
+
 TEST(GraphBadInput, UnreadableFileFails)
 {
     const QString good = graphtest::VideoOnlyClip();

@@ -2,14 +2,12 @@
 // against the time code the arithmetic gives and the frame the renderer received.
 #include "test_graph_fixture.h"
 
+#include "controls/uNavBar.h"
+#include "controls/uOrvControls.h"
 #include "orvpack/uTimerNavMan.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSlider>
+#include <QSignalSpy>
 #include <QTest>
-#include <QToolButton>
 
 using graphtest::Player;
 
@@ -176,21 +174,14 @@ TEST_F(NavClip, EveryStepLandsWhereTheArithmeticSays)
 TEST_F(NavClip, TypedPositionAndBoundBar)
 {
     ShiftNavman& n = p.man;
-    QWidget bar;
-    auto* lay = new QHBoxLayout(&bar);
-    auto* edit = new QLineEdit(&bar);
-    edit->setObjectName("CurrentEdit");
-    auto* slider = new QSlider(Qt::Horizontal, &bar);
-    slider->setObjectName("tb");
-    auto* low = new QToolButton(&bar);
-    low->setObjectName("AvanceLowBtn");
-    auto* dur = new QLabel(&bar);
-    dur->setObjectName("DureeLab");
-    for (QWidget* w : std::initializer_list<QWidget*>{edit, slider, low, dur})
-        lay->addWidget(w);
-    n.SetNavBar(&bar);
-    EXPECT_EQ(n.PositionEdit(), edit);
-    EXPECT_EQ(n.Slider(), slider);
+    TNavBar bar;
+    QLineEdit* edit = bar.CurrentEdit;
+    QSlider* slider = bar.tb;
+    QAbstractButton* low = bar.AvanceLowBtn;
+    QLabel* dur = bar.DureeLab;
+    bar.Bind(&n);
+    EXPECT_TRUE(n.TypedSeek);
+    EXPECT_EQ(low->toolTip(), n.naAvanceLow->Hint());
     EXPECT_EQ(dur->text(), TTimerNavman::TimeCodeText(F, n.Duration()));
     EXPECT_EQ(slider->maximum(), int(n.EndTime() / 1024));
 
@@ -214,6 +205,53 @@ TEST_F(NavClip, TypedPositionAndBoundBar)
     // Moving the slider seeks.
     slider->setValue(int(5 * F / 1024) + 1);
     EXPECT_NEAR(double(Settled()), double(5 * F), 1024.0);
+}
+
+TEST_F(NavClip, BoundBarFollowsThePositionUnlessHeld)
+{
+    ShiftNavman& n = p.man;
+    TNavBar bar;
+    bar.Bind(&n);
+    QSignalSpy seeking(&n, &TTimerNavman::SeekingChanged);
+    n.SeekTo(10 * F);
+    Settled();
+    EXPECT_EQ(bar.CurrentEdit->text(), TTimerNavman::TimeCodeText(F, 10 * F));
+    EXPECT_EQ(bar.tb->value(), int(10 * F / 1024));
+    // The edit greys while the seek runs, and is back to black after it.
+    ASSERT_EQ(seeking.size(), 2);
+    EXPECT_TRUE(seeking.at(0).at(0).toBool());
+    EXPECT_FALSE(seeking.at(1).at(0).toBool());
+    EXPECT_FALSE(bar.CurrentEdit->font().italic());
+    EXPECT_EQ(bar.CurrentEdit->palette().color(QPalette::Text), QColor(Qt::black));
+
+    // A held slider stays under the mouse.
+    bar.tb->setSliderDown(true);
+    n.SeekTo(20 * F);
+    Settled();
+    EXPECT_EQ(bar.tb->value(), int(10 * F / 1024));
+    bar.tb->setSliderDown(false);
+
+    // The edit being typed in is left alone, and the timer waits for it.
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    n.caPlay->SetChecked(true);
+    n.caPlay->SetChecked(false);  // paused, with the timer stopped
+    bar.CurrentEdit->setFocus();
+    QCoreApplication::processEvents();
+    bar.CurrentEdit->setText("0:00:00:1");
+    n.SeekTo(30 * F);
+    Settled();
+    EXPECT_EQ(bar.CurrentEdit->text(), "0:00:00:1");
+    EXPECT_FALSE(n.Timer()->isActive());
+    bar.CurrentEdit->clearFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(n.Timer()->isActive());
+
+    // Unbound, the bar hears nothing more.
+    bar.Bind<TTimerNavman>(nullptr);
+    const QString shown = bar.DureeLab->text();
+    n.SetFrameDuration(2 * F);
+    EXPECT_EQ(bar.DureeLab->text(), shown);
 }
 
 TEST_F(NavClip, PlayPauseAndSpeed)
