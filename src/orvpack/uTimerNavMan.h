@@ -14,6 +14,9 @@
 #include <vector>
 
 
+template <class C>
+class TActionTable;
+
 using TAbsolutePositionEvent = std::function<void(int64_t rt)>;
 using TKPositionEvent = std::function<void(int pos)>;
 using TDisplayTimeEvent = std::function<void(const QString& atimeStr)>;
@@ -93,16 +96,13 @@ public:
     void WndProc(TMessage& message) override;
 
 protected:
-    void CreateActions() override;
-    void InitActions() override;
-    void FetchActions() override;
-    void WireActions() override;
     void Loaded() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether Shift is held as the action runs.
     virtual bool ShiftDown() const;
 
 private:
+    static const TActionTable<TTimerNavman>& ActionTable();
     void SetVitesse(bool unclocked);
     void SetEditSeeking(bool seeking);
     void ShowDuration();
