@@ -11,14 +11,21 @@
 
 class TOrvalisPreferences;
 
-// The operations every codec defines (in uActionCodecs.cpp).
-#define ORV_CODEC_OPERATIONS                                                                   \
-    static QString Parameters(const QString& variables);                                       \
-    static bool FromText(const QString& text, Value& value);                                   \
-    static Value FromScript(const TScriptArgs& args);                                          \
-    static Value Read(TOrvalisPreferences* prefs, const QString& key, const Value& def);       \
-    static bool Write(TOrvalisPreferences* prefs, const QString& key, const Value& value);     \
-    static QString MacroArguments(const Value& value);
+// One codec; its operations are defined in uActionCodecs.cpp.
+#define ORV_CODEC(Name, ValueType, declarationVariables, switchVariables, setOnlyOnChange, emptiedBeforeLoad) \
+    struct Name {                                                                                     \
+        using Value = ValueType;                                                                      \
+        static constexpr const char* DeclarationVariables = declarationVariables;                     \
+        static constexpr const char* SwitchVariables = switchVariables;                               \
+        static constexpr bool SetOnlyOnChange = setOnlyOnChange;                                      \
+        static constexpr bool EmptiedBeforeLoad = emptiedBeforeLoad;                                  \
+        static QString Parameters(const QString& variables);                                          \
+        static bool FromText(const QString& text, Value& value);                                      \
+        static Value FromScript(const TScriptArgs& args);                                             \
+        static Value Read(TOrvalisPreferences* prefs, const QString& key, const Value& def);          \
+        static bool Write(TOrvalisPreferences* prefs, const QString& key, const Value& value);        \
+        static QString MacroArguments(const Value& value);                                            \
+    }
 
 namespace actioncodec {
 
@@ -33,76 +40,15 @@ namespace actioncodec {
 //   MacroArguments(value)       the arguments of the recorded line
 //   SetOnlyOnChange, EmptiedBeforeLoad   the two special behaviours
 
-struct TWideString {
-    using Value = QString;
-    static constexpr const char* DeclarationVariables = "aWidestring";
-    static constexpr const char* SwitchVariables = DeclarationVariables;
-    static constexpr bool SetOnlyOnChange = false, EmptiedBeforeLoad = false;
-    ORV_CODEC_OPERATIONS
-};
-
-struct TWStrings {
-    using Value = QStringList;
-    static constexpr const char* DeclarationVariables = "";
-    static constexpr const char* SwitchVariables = "aWStrings";
-    static constexpr bool SetOnlyOnChange = false, EmptiedBeforeLoad = true;
-    ORV_CODEC_OPERATIONS
-};
-
-struct TFontValue {
-    using Value = TFont;
-    static constexpr const char* DeclarationVariables = "";
-    static constexpr const char* SwitchVariables = "aFont";
-    static constexpr bool SetOnlyOnChange = false, EmptiedBeforeLoad = false;
-    ORV_CODEC_OPERATIONS
-};
-
-struct TInteger {
-    using Value = int32_t;
-    static constexpr const char* DeclarationVariables = "aInteger";
-    static constexpr const char* SwitchVariables = DeclarationVariables;
-    static constexpr bool SetOnlyOnChange = false, EmptiedBeforeLoad = false;
-    ORV_CODEC_OPERATIONS
-};
-
-struct TColorValue {
-    using Value = TColor;
-    static constexpr const char* DeclarationVariables = "aColor";
-    static constexpr const char* SwitchVariables = DeclarationVariables;
-    static constexpr bool SetOnlyOnChange = false, EmptiedBeforeLoad = false;
-    ORV_CODEC_OPERATIONS
-};
-
-struct TDouble {
-    using Value = double;
-    static constexpr const char* DeclarationVariables = "aDouble";
-    static constexpr const char* SwitchVariables = DeclarationVariables;
-    static constexpr bool SetOnlyOnChange = false, EmptiedBeforeLoad = false;
-    ORV_CODEC_OPERATIONS
-};
-
-struct TPointValue {
-    using Value = TPoint;
-    static constexpr const char* DeclarationVariables = "x,y";
-    static constexpr const char* SwitchVariables = DeclarationVariables;
-    static constexpr bool SetOnlyOnChange = false, EmptiedBeforeLoad = false;
-    ORV_CODEC_OPERATIONS
-};
-
-struct TRectValue {
-    using Value = TRect;
-    static constexpr const char* DeclarationVariables = "left,right,top,bottom";
-    static constexpr const char* SwitchVariables = "aRect";
-    static constexpr bool SetOnlyOnChange = false, EmptiedBeforeLoad = false;
-    ORV_CODEC_OPERATIONS
-};
-
-struct TBoolean {
-    using Value = bool;
-    static constexpr const char* DeclarationVariables = "aBoolean";
-    static constexpr const char* SwitchVariables = DeclarationVariables;
-    static constexpr bool SetOnlyOnChange = true, EmptiedBeforeLoad = false;
-    ORV_CODEC_OPERATIONS
-};
+//        codec         value        declaration variables    switch variables  set only on change, emptied before load
+ORV_CODEC(TWideString, QString,     "aWidestring",           "aWidestring", false, false);
+ORV_CODEC(TWStrings,   QStringList, "",                      "aWStrings",   false, true);
+ORV_CODEC(TFontValue,  TFont,       "",                      "aFont",       false, false);
+ORV_CODEC(TInteger,    int32_t,     "aInteger",              "aInteger",    false, false);
+ORV_CODEC(TColorValue, TColor,      "aColor",                "aColor",      false, false);
+ORV_CODEC(TDouble,     double,      "aDouble",               "aDouble",     false, false);
+ORV_CODEC(TPointValue, TPoint,      "x,y",                   "x,y",         false, false);
+ORV_CODEC(TRectValue,  TRect,       "left,right,top,bottom", "aRect",       false, false);
+ORV_CODEC(TBoolean,    bool,        "aBoolean",              "aBoolean",    true,  false);
 
 } // namespace actioncodec
