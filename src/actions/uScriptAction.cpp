@@ -5,8 +5,10 @@
 #include "uPreferences.h"
 #include "uScriptHost.h"
 
-#include <QLocale>
+#include "uActionsLog.h"
+
 #include <QPointer>
+#include <exception>
 
 QStringList* MacroLines = nullptr;
 bool MacroNesting = false;
@@ -20,45 +22,6 @@ struct NestingGuard {
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
-
-QString boolWord(bool b)
-{
-    return b ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-qint64 argInt(const TScriptArgs& a, int i)
-{
-    return i < a.size() ? a.at(i).toLongLong() : 0;
-}
-
-QString argString(const TScriptArgs& a, int i)
-{
-    return i < a.size() ? a.at(i).toString() : QString();
-}
-
-bool argBool(const TScriptArgs& a, int i)
-{
-    return i < a.size() && a.at(i).toBool();
-}
-
-// Point and rectangle texts: "(a, b, ...)" with at least `fields` comma-separated parts.
-bool splitParenthesized(const QString& text, int fields, QList<int32_t>& out)
-{
-    const QString t = text.trimmed();
-    if (!t.startsWith('(') || !t.endsWith(')'))
-        return false;
-    const QString inner = t.mid(1, t.size() - 2);
-    const QStringList parts = inner.split(',');
-    if (parts.size() < fields)
-        return false;
-    out.clear();
-    for (int i = 0; i < fields; ++i) {
-        // The last field takes the rest of the text up to ")".
-        const QString p = i == fields - 1 ? parts.mid(i).join(',') : parts.at(i);
-        out.append(actiontext::ToInteger(p.trimmed(), 0));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -171,6 +134,18 @@ QString HexColor(TColor c)
 } // namespace actiontext
 
 using namespace actiontext;
+
+void LogCaughtException(const TCustomAbstractAction* action, const char* operation)
+{
+    const QString id = action ? action->InternalId : QString();
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        qCWarning(lcActions).noquote() << "Action" << id << "failed while" << operation << ":" << e.what();
+    } catch (...) {
+        qCWarning(lcActions).noquote() << "Action" << id << "failed while" << operation << ": unknown exception";
+    }
+}
 
 // ---------------------------------------------------------------- TCustomAbstractAction
 
@@ -376,6 +351,7 @@ bool TNopeAction::LoadFromPrefs(TOrvalisPreferences*)
             Apply();
         return true;
     } catch (...) {
+        LogCaughtException(this, "loading the preference");
         return false;
     }
 }
@@ -389,263 +365,9 @@ bool TNopeAction::SaveToPrefs(TOrvalisPreferences*)
             BeforeSave(this);
         return true;
     } catch (...) {
+        LogCaughtException(this, "saving the preference");
         return false;
     }
-}
-
-// ---------------------------------------------------------------- valued classes
-
-namespace {
-template <class A>
-bool registerSetter(A* action, TCustomScriptHost* host,
-                    std::function<typename A::ValueType(const TScriptArgs&)> convert)
-{
-    if (!host)
-        return false;
-    QString decl;
-    action->GetScriptDeclaration(decl);
-    QPointer<A> self(action);
-    return host->AddMethod(decl, [self, convert](TScriptArgs& args) -> QVariant {
-        if (self)
-            self->SetValue(convert(args));
-        return {};
-    });
-}
-} // namespace
-
-// wide string
-bool TWidestringAction::RegisterInScript(TCustomScriptHost* host)
-{
-    return registerSetter<TWidestringAction>(this, host, [](const TScriptArgs& a) { return argString(a, 0); });
-}
-void TWidestringAction::ApplyText(const QString& text) { SetValue(text); }
-QString TWidestringAction::MacroLine() const
-{
-    return QStringLiteral("    ") + ScriptName + '(' + PascalString(m_value) + QStringLiteral(");");
-}
-QString TWidestringAction::ReadPrefs(TOrvalisPreferences* p, const QString& def) { return p->ReadString(ScriptName, def); }
-bool TWidestringAction::WritePrefs(TOrvalisPreferences* p, const QString& v) { return p->WriteString(ScriptName, v); }
-QString TWidestringAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName + QStringLiteral("(const ") + Variables + QStringLiteral(":widestring);");
-}
-
-// string list
-bool TWStringsAction::RegisterInScript(TCustomScriptHost* host)
-{
-    return registerSetter<TWStringsAction>(this, host, [](const TScriptArgs& a) {
-        QStringList l;
-        if (!a.isEmpty())
-            for (const QVariant& v : a.at(0).toList())
-                l.append(v.toString());
-        return l;
-    });
-}
-void TWStringsAction::ApplyText(const QString& text) { SetValue(SplitDelimited(text)); }
-QString TWStringsAction::MacroLine() const
-{
-    QStringList items;
-    for (const QString& s : m_value)
-        items.append(PascalString(s));
-    return QStringLiteral("    ") + ScriptName + QStringLiteral("([") + items.join(QStringLiteral(", ")) + QStringLiteral("]);");
-}
-bool TWStringsAction::LoadFromPrefs(TOrvalisPreferences* prefs)
-{
-    m_value.clear();
-    return TValuedAction::LoadFromPrefs(prefs);
-}
-QStringList TWStringsAction::ReadPrefs(TOrvalisPreferences* p, const QStringList& def)
-{
-    QStringList out;
-    p->ReadStrings(ScriptName, def, out);
-    return out;
-}
-bool TWStringsAction::WritePrefs(TOrvalisPreferences* p, const QStringList& v) { return p->WriteStrings(ScriptName, v); }
-QString TWStringsAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName + QStringLiteral("(ws:array of widestring);");
-}
-
-// font
-bool TFontAction::RegisterInScript(TCustomScriptHost* host)
-{
-    return registerSetter<TFontAction>(this, host, [](const TScriptArgs& a) {
-        TFont f;
-        f.Name = argString(a, 0);
-        f.Size = static_cast<int32_t>(argInt(a, 1));
-        f.Color = static_cast<TColor>(argInt(a, 2));
-        f.Bold = argBool(a, 3);
-        f.Italic = argBool(a, 4);
-        f.Underline = argBool(a, 5);
-        f.StrikeOut = argBool(a, 6);
-        return f;
-    });
-}
-void TFontAction::ApplyText(const QString&) {}
-QString TFontAction::MacroLine() const
-{
-    const TFont& f = m_value;
-    return QStringLiteral("    ") + ScriptName + '(' + PascalString(f.Name) + QStringLiteral(", ")
-        + QString::number(f.Size) + QStringLiteral(", ") + HexColor(f.Color) + QStringLiteral(", ")
-        + boolWord(f.Bold) + QStringLiteral(", ") + boolWord(f.Italic) + QStringLiteral(", ")
-        + boolWord(f.Underline) + QStringLiteral(", ") + boolWord(f.StrikeOut) + QStringLiteral(");");
-}
-TFont TFontAction::ReadPrefs(TOrvalisPreferences* p, const TFont& def)
-{
-    TFont out;
-    p->ReadFont(ScriptName, def, out);
-    return out;
-}
-bool TFontAction::WritePrefs(TOrvalisPreferences* p, const TFont& v) { return p->WriteFont(ScriptName, v); }
-QString TFontAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName
-        + QStringLiteral("(aName:widestring;aSize:integer;aColor:TColor;isBold:Boolean;isItalic:Boolean;isUnderline:Boolean;isStrikeOut:Boolean);");
-}
-
-// integer
-bool TIntegerAction::RegisterInScript(TCustomScriptHost* host)
-{
-    return registerSetter<TIntegerAction>(this, host, [](const TScriptArgs& a) { return static_cast<int32_t>(argInt(a, 0)); });
-}
-void TIntegerAction::ApplyText(const QString& text) { SetValue(ToInteger(text, -1)); }
-QString TIntegerAction::MacroLine() const
-{
-    return QStringLiteral("    ") + ScriptName + '(' + QString::number(m_value) + QStringLiteral(");");
-}
-int32_t TIntegerAction::ReadPrefs(TOrvalisPreferences* p, const int32_t& def) { return p->ReadInteger(ScriptName, def); }
-bool TIntegerAction::WritePrefs(TOrvalisPreferences* p, const int32_t& v) { return p->WriteInteger(ScriptName, v); }
-QString TIntegerAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName + QStringLiteral("(const ") + Variables + QStringLiteral(":integer);");
-}
-
-// colour
-bool TColorAction::RegisterInScript(TCustomScriptHost* host)
-{
-    return registerSetter<TColorAction>(this, host, [](const TScriptArgs& a) { return static_cast<TColor>(argInt(a, 0)); });
-}
-void TColorAction::ApplyText(const QString& text)
-{
-    TColor c = 0;
-    if (StringToColor(text, c))
-        SetValue(c);
-}
-QString TColorAction::MacroLine() const
-{
-    return QStringLiteral("    ") + ScriptName + '(' + HexColor(m_value) + QStringLiteral(");");
-}
-TColor TColorAction::ReadPrefs(TOrvalisPreferences* p, const TColor& def) { return p->ReadInteger(ScriptName, def); }
-bool TColorAction::WritePrefs(TOrvalisPreferences* p, const TColor& v) { return p->WriteInteger(ScriptName, v); }
-QString TColorAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName + QStringLiteral("(const ") + Variables + QStringLiteral(":TColor);");
-}
-
-// double
-bool TDoubleAction::RegisterInScript(TCustomScriptHost* host)
-{
-    return registerSetter<TDoubleAction>(this, host, [](const TScriptArgs& a) { return a.isEmpty() ? 0.0 : a.at(0).toDouble(); });
-}
-void TDoubleAction::ApplyText(const QString& text)
-{
-    bool ok = false;
-    double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text.trimmed(), &ok);
-    SetValue(ok ? v : 0.0);
-}
-QString TDoubleAction::MacroLine() const
-{
-    // A Pascal literal, whatever the user's decimal separator: the line must replay.
-    return QStringLiteral("    ") + ScriptName + '(' + QLocale::c().toString(m_value, 'g', QLocale::FloatingPointShortest)
-        + QStringLiteral(");");
-}
-double TDoubleAction::ReadPrefs(TOrvalisPreferences* p, const double& def) { return p->ReadFloat(ScriptName, def); }
-bool TDoubleAction::WritePrefs(TOrvalisPreferences* p, const double& v) { return p->WriteFloat(ScriptName, v); }
-QString TDoubleAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName + QStringLiteral("(const ") + Variables + QStringLiteral(":Double);");
-}
-
-// point
-bool TPointAction::RegisterInScript(TCustomScriptHost* host)
-{
-    return registerSetter<TPointAction>(this, host, [](const TScriptArgs& a) {
-        return TPoint{static_cast<int32_t>(argInt(a, 0)), static_cast<int32_t>(argInt(a, 1))};
-    });
-}
-void TPointAction::ApplyText(const QString& text)
-{
-    QList<int32_t> v;
-    if (splitParenthesized(text, 2, v))
-        SetValue(TPoint{v[0], v[1]});
-}
-QString TPointAction::MacroLine() const
-{
-    return QStringLiteral("    ") + ScriptName + '(' + QString::number(m_value.X) + ',' + QString::number(m_value.Y)
-        + QStringLiteral(");");
-}
-TPoint TPointAction::ReadPrefs(TOrvalisPreferences* p, const TPoint& def) { return p->ReadPoint(ScriptName, def); }
-bool TPointAction::WritePrefs(TOrvalisPreferences* p, const TPoint& v) { return p->WritePoint(ScriptName, v); }
-QString TPointAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName + QStringLiteral("(const ") + Variables + QStringLiteral(":integer);");
-}
-
-// rectangle
-bool TRectAction::RegisterInScript(TCustomScriptHost* host)
-{
-    // Parameters come as left, right, top, bottom.
-    return registerSetter<TRectAction>(this, host, [](const TScriptArgs& a) {
-        TRect r;
-        r.Left = static_cast<int32_t>(argInt(a, 0));
-        r.Right = static_cast<int32_t>(argInt(a, 1));
-        r.Top = static_cast<int32_t>(argInt(a, 2));
-        r.Bottom = static_cast<int32_t>(argInt(a, 3));
-        return r;
-    });
-}
-void TRectAction::ApplyText(const QString& text)
-{
-    QList<int32_t> v;
-    if (splitParenthesized(text, 4, v))
-        SetValue(TRect{v[0], v[1], v[2], v[3]});
-}
-QString TRectAction::MacroLine() const
-{
-    const TRect& r = m_value;
-    return QStringLiteral("    ") + ScriptName + '(' + QString::number(r.Left) + ',' + QString::number(r.Right) + ','
-        + QString::number(r.Top) + ',' + QString::number(r.Bottom) + QStringLiteral(");");
-}
-TRect TRectAction::ReadPrefs(TOrvalisPreferences* p, const TRect& def) { return p->ReadRect(ScriptName, def); }
-bool TRectAction::WritePrefs(TOrvalisPreferences* p, const TRect& v) { return p->WriteRect(ScriptName, v); }
-QString TRectAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName + QStringLiteral("(const ") + Variables + QStringLiteral(":integer);");
-}
-
-// boolean
-void TBooleanAction::SetValue(const bool& v)
-{
-    if (v == m_value)
-        return;
-    TValuedAction::SetValue(v);
-}
-bool TBooleanAction::RegisterInScript(TCustomScriptHost* host)
-{
-    return registerSetter<TBooleanAction>(this, host, [](const TScriptArgs& a) { return argBool(a, 0); });
-}
-void TBooleanAction::ApplyText(const QString& text) { SetValue(ToBoolean(text)); }
-QString TBooleanAction::MacroLine() const
-{
-    return QStringLiteral("    ") + ScriptName + '(' + boolWord(m_value) + QStringLiteral(");");
-}
-bool TBooleanAction::ReadPrefs(TOrvalisPreferences* p, const bool& def) { return p->ReadBool(ScriptName, def); }
-bool TBooleanAction::WritePrefs(TOrvalisPreferences* p, const bool& v) { return p->WriteBool(ScriptName, v); }
-QString TBooleanAction::DeclarationText() const
-{
-    return QStringLiteral("procedure ") + ScriptName + QStringLiteral("(const ") + Variables + QStringLiteral(":Boolean);");
 }
 
 // ---------------------------------------------------------------- TCheckAction
@@ -663,7 +385,7 @@ TCheckAction::TCheckAction(const QString& internalId, TCustomOrvActionList* list
 
 QString TCheckAction::MacroLine() const
 {
-    return QStringLiteral("    set") + ScriptName + '(' + boolWord(Checked()) + QStringLiteral(");");
+    return QStringLiteral("    set") + ScriptName + '(' + actioncodec::TBoolean::MacroArguments(Checked()) + QStringLiteral(");");
 }
 
 void TCheckAction::SetChecked(bool checked)
@@ -764,7 +486,7 @@ bool TCheckAction::RegisterInScript(TCustomScriptHost* host)
         const bool a = host->AddMethod(QStringLiteral("procedure set") + ScriptName + QStringLiteral("(const aBoolean:Boolean);"),
                                        [self](TScriptArgs& args) -> QVariant {
                                            if (self)
-                                               self->SetChecked(argBool(args, 0));
+                                               self->SetChecked(actioncodec::TBoolean::FromScript(args));
                                            return {};
                                        });
         const bool b = host->AddMethod(QStringLiteral("procedure ") + ScriptName + QStringLiteral(";"),
@@ -775,6 +497,7 @@ bool TCheckAction::RegisterInScript(TCustomScriptHost* host)
                                        });
         return a && b;
     } catch (...) {
+        LogCaughtException(this, "registering in the script host");
         return false;
     }
 }
@@ -820,6 +543,7 @@ bool TCheckAction::LoadFromPrefs(TOrvalisPreferences* prefs)
             Apply();
         return true;
     } catch (...) {
+        LogCaughtException(this, "loading the preference");
         return false;
     }
 }
@@ -834,6 +558,7 @@ bool TCheckAction::SaveToPrefs(TOrvalisPreferences* prefs)
             BeforeSave(this, v);
         return prefs->WriteBool(ScriptName, v);
     } catch (...) {
+        LogCaughtException(this, "saving the preference");
         return false;
     }
 }

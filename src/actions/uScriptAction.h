@@ -4,9 +4,12 @@
 // recorded macro, a command-line switch and a preference entry.
 #include "platform/uGraphics.h"
 #include "platform/uShortcuts.h"
+#include "uActionCodecs.h"
+#include "uScriptHost.h"
 
 #include <QAction>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -133,11 +136,17 @@ public:
     QString MacroLine() const;
 };
 
-// The shared machinery of the valued actions; each class adds its conversions and texts.
-template <class T>
+// Logs, with the action and the operation, what a boundary caught; call it only from
+// inside a catch block.
+void LogCaughtException(const TCustomAbstractAction* action, const char* operation);
+
+// Every valued action: the value, its events and hooks, the apply sequence and the
+// preference, script, macro and switch faces, over the per-type codec of uActionCodecs.h.
+template <class Codec>
 class TValuedAction : public TAbstractAction {
 public:
-    using ValueType = T;
+    using ValueType = typename Codec::Value;
+    using T = ValueType;
     using TPrepareEvent = std::function<bool(QObject* Sender, T& value)>;
     using TApplyEvent = std::function<void(QObject* Sender, const T& value)>;
     using TPrepareHook = std::function<bool(T& value)>;
@@ -155,9 +164,13 @@ public:
     const T& DefaultValue() const { return m_default; }
     void SetDefaultValue(const T& v) { m_default = v; }
 
-    // Stores the value, records a macro line, applies.
-    virtual void SetValue(const T& v)
+    // Stores the value, records a macro line, applies. A boolean does all of this only
+    // when the value changes.
+    void SetValue(const T& v)
     {
+        if constexpr (Codec::SetOnlyOnChange)
+            if (v == m_value)
+                return;
         m_value = v;
         Recorded(Recording() ? MacroLine() : QString(), false, [this] { Apply(); });
     }
@@ -194,18 +207,28 @@ public:
         HookApply = nullptr;
     }
 
+    void ApplyText(const QString& text) override
+    {
+        T v{};
+        if (Codec::FromText(text, v))
+            SetValue(v);
+    }
+
     bool LoadFromPrefs(TOrvalisPreferences* prefs) override
     {
         try {
+            if constexpr (Codec::EmptiedBeforeLoad)
+                m_value = T{};
             if (OnDefault)
                 OnDefault(this, m_default);
             if (HookDefault)
                 HookDefault(m_default);
-            m_value = ReadPrefs(prefs, m_default);
+            m_value = Codec::Read(prefs, ScriptName, m_default);
             if (ApplyWhenLoad)
                 Apply();
             return true;
         } catch (...) {
+            LogCaughtException(this, "loading the preference");
             return false;
         }
     }
@@ -217,169 +240,88 @@ public:
                 HookBeforeSave(m_value);
             if (BeforeSave)
                 BeforeSave(this, m_value);
-            return WritePrefs(prefs, m_value);
+            return Codec::Write(prefs, ScriptName, m_value);
         } catch (...) {
+            LogCaughtException(this, "saving the preference");
             return false;
         }
+    }
+
+    bool RegisterInScript(TCustomScriptHost* host) override
+    {
+        if (!host)
+            return false;
+        QString decl;
+        GetScriptDeclaration(decl);
+        QPointer<TValuedAction> self(this);
+        return host->AddMethod(decl, [self](TScriptArgs& args) -> QVariant {
+            if (self)
+                self->SetValue(Codec::FromScript(args));
+            return {};
+        });
     }
 
     void GetScriptDeclaration(QString& text) override
     {
         if (Variables.isEmpty())
-            Variables = DeclarationVariables();
-        text = DeclarationText();
+            Variables = QString::fromLatin1(Codec::DeclarationVariables);
+        text = QStringLiteral("procedure ") + ScriptName + Codec::Parameters(Variables) + QLatin1Char(';');
     }
 
     void GetSwitchSyntax(QString& text) override
     {
         if (Variables.isEmpty())
-            Variables = SwitchVariables();
+            Variables = QString::fromLatin1(Codec::SwitchVariables);
         text = QStringLiteral("/") + Switch + QStringLiteral("=") + Variables;
     }
 
-    virtual QString MacroLine() const = 0;
+    QString MacroLine() const
+    {
+        return QStringLiteral("    ") + ScriptName + QLatin1Char('(') + Codec::MacroArguments(m_value)
+            + QStringLiteral(");");
+    }
 
 protected:
-    virtual T ReadPrefs(TOrvalisPreferences* prefs, const T& def) = 0;
-    virtual bool WritePrefs(TOrvalisPreferences* prefs, const T& value) = 0;
-    virtual QString DeclarationVariables() const = 0;
-    virtual QString SwitchVariables() const { return DeclarationVariables(); }
-    virtual QString DeclarationText() const = 0;
-
     T m_value{};
     T m_default{};
 };
 
-class TWidestringAction : public TValuedAction<QString> {
+// The valued classes by name.
+class TWidestringAction : public TValuedAction<actioncodec::TWideString> {
 public:
     using TValuedAction::TValuedAction;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-
-protected:
-    QString ReadPrefs(TOrvalisPreferences* prefs, const QString& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const QString& value) override;
-    QString DeclarationVariables() const override { return QStringLiteral("aWidestring"); }
-    QString DeclarationText() const override;
 };
-
-class TWStringsAction : public TValuedAction<QStringList> {
+class TWStringsAction : public TValuedAction<actioncodec::TWStrings> {
 public:
     using TValuedAction::TValuedAction;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-    bool LoadFromPrefs(TOrvalisPreferences* prefs) override;
-
-protected:
-    QStringList ReadPrefs(TOrvalisPreferences* prefs, const QStringList& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const QStringList& value) override;
-    QString DeclarationVariables() const override { return QString(); }
-    QString SwitchVariables() const override { return QStringLiteral("aWStrings"); }
-    QString DeclarationText() const override;
 };
-
-class TFontAction : public TValuedAction<TFont> {
+class TFontAction : public TValuedAction<actioncodec::TFontValue> {
 public:
     using TValuedAction::TValuedAction;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-
-protected:
-    TFont ReadPrefs(TOrvalisPreferences* prefs, const TFont& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const TFont& value) override;
-    QString DeclarationVariables() const override { return QString(); }
-    QString SwitchVariables() const override { return QStringLiteral("aFont"); }
-    QString DeclarationText() const override;
 };
-
-class TIntegerAction : public TValuedAction<int32_t> {
+class TIntegerAction : public TValuedAction<actioncodec::TInteger> {
 public:
     using TValuedAction::TValuedAction;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-
-protected:
-    int32_t ReadPrefs(TOrvalisPreferences* prefs, const int32_t& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const int32_t& value) override;
-    QString DeclarationVariables() const override { return QStringLiteral("aInteger"); }
-    QString DeclarationText() const override;
 };
-
-class TColorAction : public TValuedAction<TColor> {
+class TColorAction : public TValuedAction<actioncodec::TColorValue> {
 public:
     using TValuedAction::TValuedAction;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-
-protected:
-    TColor ReadPrefs(TOrvalisPreferences* prefs, const TColor& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const TColor& value) override;
-    QString DeclarationVariables() const override { return QStringLiteral("aColor"); }
-    QString DeclarationText() const override;
 };
-
-class TDoubleAction : public TValuedAction<double> {
+class TDoubleAction : public TValuedAction<actioncodec::TDouble> {
 public:
     using TValuedAction::TValuedAction;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-
-protected:
-    double ReadPrefs(TOrvalisPreferences* prefs, const double& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const double& value) override;
-    QString DeclarationVariables() const override { return QStringLiteral("aDouble"); }
-    QString DeclarationText() const override;
 };
-
-class TPointAction : public TValuedAction<TPoint> {
+class TPointAction : public TValuedAction<actioncodec::TPointValue> {
 public:
     using TValuedAction::TValuedAction;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-
-protected:
-    TPoint ReadPrefs(TOrvalisPreferences* prefs, const TPoint& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const TPoint& value) override;
-    QString DeclarationVariables() const override { return QStringLiteral("x,y"); }
-    QString DeclarationText() const override;
 };
-
-class TRectAction : public TValuedAction<TRect> {
+class TRectAction : public TValuedAction<actioncodec::TRectValue> {
 public:
     using TValuedAction::TValuedAction;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-
-protected:
-    TRect ReadPrefs(TOrvalisPreferences* prefs, const TRect& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const TRect& value) override;
-    QString DeclarationVariables() const override { return QStringLiteral("left,right,top,bottom"); }
-    QString SwitchVariables() const override { return QStringLiteral("aRect"); }
-    QString DeclarationText() const override;
 };
-
-class TBooleanAction : public TValuedAction<bool> {
+class TBooleanAction : public TValuedAction<actioncodec::TBoolean> {
 public:
     using TValuedAction::TValuedAction;
-    // Does nothing at all when the value does not change.
-    void SetValue(const bool& v) override;
-    bool RegisterInScript(TCustomScriptHost* host) override;
-    void ApplyText(const QString& text) override;
-    QString MacroLine() const override;
-
-protected:
-    bool ReadPrefs(TOrvalisPreferences* prefs, const bool& def) override;
-    bool WritePrefs(TOrvalisPreferences* prefs, const bool& value) override;
-    QString DeclarationVariables() const override { return QStringLiteral("aBoolean"); }
-    QString DeclarationText() const override;
 };
 
 using TPrepareBooleanEvent = TBooleanAction::TPrepareEvent;

@@ -30,3 +30,34 @@ void TOrvActionComponent::WndProc(TMessage& message)
 {
     message.Result = 0;
 }
+
+void TOrvActionComponent::AddActionTable(std::function<void(TActionStep)> table)
+{
+    m_tables.push_back(std::move(table));
+}
+
+void TOrvActionComponent::RunTables(TActionStep step)
+{
+    for (const auto& table : m_tables)
+        table(step);
+}
+
+void TOrvActionComponent::CreateActions()
+{
+    RunTables(TActionStep::Create);
+}
+
+void TOrvActionComponent::InitActions()
+{
+    RunTables(TActionStep::Init);
+}
+
+void TOrvActionComponent::FetchActions()
+{
+    RunTables(TActionStep::Fetch);
+}
+
+void TOrvActionComponent::WireActions()
+{
+    RunTables(TActionStep::Wire);
+}

@@ -4,7 +4,12 @@
 #include "platform/uMessages.h"
 #include "uOrvActionList.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+// The steps of the component protocol that a declared action table runs (uActionTable.h).
+enum class TActionStep { Create, Init, Fetch, Wire };
 
 class TOrvActionComponent : public TCustomOrvActionList {
     Q_OBJECT
@@ -21,11 +26,17 @@ public:
     // by identifier, then wire them.
     virtual void Loaded();
 
+    // The base versions run the attached action tables; a component that overrides one
+    // to do more calls the inherited version.
     virtual void WndProc(TMessage& message);
-    virtual void WireActions() {}
-    virtual void CreateActions() {}
-    virtual void FetchActions() {}
-    virtual void InitActions() {}
+    virtual void WireActions();
+    virtual void CreateActions();
+    virtual void FetchActions();
+    virtual void InitActions();
+
+    // Attaches a declared action table (TActionTable::AttachTo); tables run in the
+    // order they were attached.
+    void AddActionTable(std::function<void(TActionStep)> table);
 
     // Whether the owner form is being designed (only then are placeholder hints kept).
     bool Designing() const { return m_designing; }
@@ -39,6 +50,9 @@ protected:
     }
 
 private:
+    void RunTables(TActionStep step);
+
     std::unique_ptr<TMessageWindow> m_window;
+    std::vector<std::function<void(TActionStep)>> m_tables;
     bool m_designing = false;
 };

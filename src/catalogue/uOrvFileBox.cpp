@@ -1,5 +1,7 @@
 #include "uOrvFileBox.h"
 
+#include "actions/uActionTable.h"
+
 #include "platform/uFileSystem.h"
 #include "uBaseVideoFichiers.h"
 #include "uListStatements.h"
@@ -168,6 +170,7 @@ TOrvFileBox::TOrvFileBox(QObject* owner)
       Drives([] { return fsys::LocalMountPoints(); }),
       m_itemFactory([] { return std::make_unique<TVideoFichier>(); })
 {
+    ActionTable().AttachTo(*this);
     m_worker = std::make_unique<TThreadOpen>(this);
     m_worker->start();
 }
@@ -796,267 +799,140 @@ void TOrvFileBox::ParentFolder(int position)
 
 // ---- Actions -------------------------------------------------------------------
 
-void TOrvFileBox::CreateActions()
-{
-    saFileNames = new TWStringsAction(QStringLiteral("saFileNames"), this);
-    baOpenlastFiles = new TBooleanAction(QStringLiteral("baOpenlastFiles"), this);
-    waActiveFile = new TWidestringAction(QStringLiteral("waActiveFile"), this);
-    saOpenFiles = new TWStringsAction(QStringLiteral("saOpenFiles"), this);
-    waOpenFolder = new TWidestringAction(QStringLiteral("waOpenFolder"), this);
-    waRecallFolder = new TWidestringAction(QStringLiteral("waRecallFolder"), this);
-    waOpenPlayList = new TWidestringAction(QStringLiteral("waOpenPlayList"), this);
-    naOpenPreferredFolder = new TNopeAction(QStringLiteral("naOpenPreferredFolder"), this);
-    naOpenPreferredPlayList = new TNopeAction(QStringLiteral("naOpenPreferredPlayList"), this);
-    naPasteFiles = new TNopeAction(QStringLiteral("naPasteFiles"), this);
-    naOpenAll = new TNopeAction(QStringLiteral("naOpenAll"), this);
-    naVider = new TNopeAction(QStringLiteral("naVider"), this);
-    naClearSelected = new TNopeAction(QStringLiteral("naClearSelected"), this);
-    naClearBase = new TNopeAction(QStringLiteral("naClearBase"), this);
-    naAbort = new TNopeAction(QStringLiteral("naAbort"), this);
-    waSavePlayList = new TWidestringAction(QStringLiteral("waSavePlayList"), this);
-    naSavePreferredPlayList = new TNopeAction(QStringLiteral("naSavePreferredPlayList"), this);
-    iaParentFolder = new TIntegerAction(QStringLiteral("iaParentFolder"), this);
-    waPreferredFolderName = new TWidestringAction(QStringLiteral("waPreferredFolderName"), this);
-    waPreferredPlayListName = new TWidestringAction(QStringLiteral("waPreferredPlayListName"), this);
-    waSort = new TWidestringAction(QStringLiteral("waSort"), this);
-    waFiltre = new TWidestringAction(QStringLiteral("waFiltre"), this);
-    caFiltrer = new TCheckAction(QStringLiteral("caFiltrer"), this);
-}
-
 namespace {
 
-void Describe(TCustomAbstractAction* a, const char* scriptName, const QString& caption, const QString& hint,
-              const char* shortCut, int image)
-{
-    a->ScriptName = QString::fromLatin1(scriptName);
-    a->SetCaption(caption);
-    a->SetHint(hint);
-    if (shortCut)
-        a->SetShortCut(TextToShortCut(QString::fromLatin1(shortCut)));
-    a->SetImageIndex(image);
-    a->IncludePrefs = true;
-    a->ApplyWhenLoad = false;
-}
-
-// Two actions share a key; the one listed first takes it, the other shows it only.
-void LeaveKeyToFirst(TCustomAbstractAction* second)
-{
-    second->QAction::setShortcuts(QList<QKeySequence>());
-}
+const char* const kClearBaseQuestion =
+    "Voulez-vous vraiment vider toute la Base des Fichiers ?\r\nIl faudra les recharger depuis votre système pour "
+    "pouvoir les utiliser.\r\nAucun fichier ne sera cependant effacé de votre système.\r\nSeuls leurs "
+    "enregistrements dans le base seront effacés.";
 
 } // namespace
 
-void TOrvFileBox::InitActions()
+const TActionTable<TOrvFileBox>& TOrvFileBox::ActionTable()
 {
-    Describe(saFileNames, "FileNames", QStringLiteral("FileNames"), QString(), nullptr, -1);
-    Describe(baOpenlastFiles, "OpenlastFiles", QStringLiteral("RéOuvrir"), QStringLiteral("RéOuvrir les fichiers"), nullptr, -1);
-    baOpenlastFiles->SetDefaultValue(true);
-    baOpenlastFiles->ApplyWhenLoad = true;
-    Describe(waActiveFile, "ActiveFile", QStringLiteral("Fichier actif"), QStringLiteral("Changer le fichier actif"), nullptr, -1);
-    waActiveFile->ApplyWhenLoad = true;
-    Describe(saOpenFiles, "OpenFiles", QStringLiteral("Ouvrir..."), QStringLiteral("Ouvrir des fichiers"), "CTRL+O", 10);
-    Describe(waOpenFolder, "OpenFolder", QStringLiteral("Dossier"), QStringLiteral("Ouvrir un dossier"), "CTRL+F", 17);
-    Describe(waRecallFolder, "RecallFolder", QStringLiteral("Dossier"), QStringLiteral("Rappeler un dossier"), "CTRL+F", 22);
-    LeaveKeyToFirst(waRecallFolder);
-    Describe(waOpenPlayList, "OpenPlayList", QStringLiteral("Playlist"), QStringLiteral("Ouvrir une playlist"), "CTRL+U", 12);
-    Describe(naOpenPreferredFolder, "OpenPreferredFolder", QStringLiteral("Dossier Préféré"),
-             QStringLiteral("Ouvrir le dossier préféré"), "F7", 14);
-    Describe(naOpenPreferredPlayList, "OpenPreferredPlayList", QStringLiteral("Playlist préférée"),
-             QStringLiteral("Ouvrir la playlist préférée"), "F8", 13);
-    Describe(naPasteFiles, "PasteFiles", QStringLiteral("Coller"), QStringLiteral("Coller des fichiers"), "CTRL+V", 5);
-    Describe(naOpenAll, "OpenAll", QStringLiteral("Tout"), QStringLiteral("Ouvrir tous les fichiers"), "Shift+CTRL+F7", -1);
-    Describe(naVider, "Vider", QStringLiteral("Vider"), QStringLiteral("Vider la Liste"), "Shift+CTRL+X", 15);
-    Describe(naClearSelected, "ClearSelected", QStringLiteral("Oter"),
-             QStringLiteral("Oter les fichiers sélectionnés, sans les détruire"), "CTRL+X", -1);
-    Describe(naClearBase, "ClearBase", QStringLiteral("Vider la Base"),
-             QStringLiteral("Vider toute la Base des Fichiers\r\nIl faudra les recharger depuis votre système pour "
-                            "pouvoir les utiliser"),
-             "Shift+CTRL+X", 23);
-    LeaveKeyToFirst(naClearBase);
-    Describe(naAbort, "Abort", QStringLiteral("Interrompre"), QStringLiteral("Interrompre les opérations en cours"), "Esc", 16);
-    Describe(waSavePlayList, "SavePlayList", QStringLiteral("Enregistrer sous..."),
-             QStringLiteral("Enregistrer la liste des fichiers dans un fichier texte"), "Shift+CTRL+S", 21);
-    Describe(naSavePreferredPlayList, "SavePreferredPlayList", QStringLiteral("Enregistrer"),
-             QStringLiteral("Enregistrer la playlist"), "CTRL+S", -1);
-    Describe(iaParentFolder, "ParentFolder", QStringLiteral("Dossier parent"),
-             QStringLiteral("Ouvrir le dossier parent du fichier sélectionné"), nullptr, 7);
-    iaParentFolder->SetDefaultValue(0);
-    Describe(waPreferredFolderName, "PreferredFolderName", QStringLiteral("Dossier Préféré"),
-             QStringLiteral("Changer le nom du dossier préféré"), "Shift+CTRL+F", -1);
-    Describe(waPreferredPlayListName, "PreferredPlayListName", QStringLiteral("Playlist préférée"),
-             QStringLiteral("Changer le nom de la playlist préférée"), "Shift+CTRL+L", -1);
-    Describe(waSort, "Sort", QStringLiteral("Colonnes du tri"), QStringLiteral("Changer les colonnes du tri"), nullptr, -1);
-    waSort->SetDefaultValue(QStringLiteral("ListName ASC"));
-    Describe(waFiltre, "Filtre", QStringLiteral("Filtre"), QStringLiteral("Filtre pour lister les fichiers de la base"), nullptr, -1);
-    waFiltre->ApplyWhenLoad = true;
-    caFiltrer->ScriptName = QStringLiteral("Filtrer");
-    caFiltrer->SetTrueCaption(QStringLiteral("Filtrer"));
-    caFiltrer->SetFalseCaption(QStringLiteral("Ne pas Filtrer"));
-    caFiltrer->SetTrueHint(QStringLiteral("Filtrer la liste des fichiers de la base"));
-    caFiltrer->SetFalseHint(QStringLiteral("ne pas filtrer la liste des fichiers de la base"));
-    caFiltrer->SetDefaultValue(false);
-    caFiltrer->IncludePrefs = true;
-    caFiltrer->ApplyWhenLoad = false;
+    using B = TOrvFileBox;
+    using S = const QString&;
+    const auto chooseFolder = [](B& b, QString& v) {
+        return b.Dialogs()->ChooseFolder(QString::fromUtf8(kChooseFolder), b.m_initialDir, v);
+    };
+    const auto openText = [](const char* title) {
+        return [title](B& b, QString& v) {
+            return b.Dialogs()->OpenFile(QString::fromUtf8(title), QString::fromUtf8(kTextFilter), b.m_initialDir, v);
+        };
+    };
+    static const TActionTable<B> table = {
+        TActionRow{ORV_ACTION(B, saFileNames), .ScriptName = "FileNames", .Caption = "FileNames", .Hint = "",
+                   .HookApply = [](B& b, const QStringList& v) { if (!v.isEmpty()) b.OpenFiles(v); },
+                   .HookBeforeSave = [](B& b, QStringList& v) { v = b.CaptionsOfList(); return true; }},
+        TActionRow{ORV_ACTION(B, baOpenlastFiles), .ScriptName = "OpenlastFiles", .Caption = "RéOuvrir",
+                   .Hint = "RéOuvrir les fichiers", .ApplyWhenLoad = true, .DefaultValue = true,
+                   .HookApply = &B::OpenLastFiles, .HookBeforeSave = [](B& b, bool& v) {
+                       if (!v && b.saFileNames)
+                           b.saFileNames->SetValue(QStringList());
+                       return true;
+                   }},
+        TActionRow{ORV_ACTION(B, waActiveFile), .ScriptName = "ActiveFile", .Caption = "Fichier actif",
+                   .Hint = "Changer le fichier actif", .ApplyWhenLoad = true,
+                   .HookApply = [](B& b, S v) { if (!v.isEmpty() && QFileInfo(v).isFile()) b.ListFileNow(v); },
+                   .HookBeforeSave = [](B&, QString& v) { v.clear(); return true; }},
+        TActionRow{ORV_ACTION(B, saOpenFiles), .ScriptName = "OpenFiles", .Caption = "Ouvrir...",
+                   .Hint = "Ouvrir des fichiers", .ShortCut = "CTRL+O", .ImageIndex = 10,
+                   .HookPrepare = [](B& b, QStringList& v) {
+                       const QString allFiles = QStringLiteral("Tous fichiers (*.*)|*.*");
+                       const QString filter = b.Filter.isEmpty() ? allFiles : b.Filter + u'|' + allFiles;
+                       return b.Dialogs()->OpenFiles(QStringLiteral("Sélectionnez les fichiers à ouvrir"), filter,
+                                                     b.m_initialDir, v);
+                   },
+                   .HookApply = &B::OpenFiles},
+        TActionRow{ORV_ACTION(B, waOpenFolder), .ScriptName = "OpenFolder", .Caption = "Dossier",
+                   .Hint = "Ouvrir un dossier", .ShortCut = "CTRL+F", .ImageIndex = 17, .HookPrepare = chooseFolder,
+                   .HookApply = &B::OpenFolder},
+        TActionRow{ORV_ACTION(B, waRecallFolder), .ScriptName = "RecallFolder", .Caption = "Dossier",
+                   .Hint = "Rappeler un dossier", .ShortCut = "CTRL+F", .SharedShortCut = true, .ImageIndex = 22,
+                   .HookPrepare = chooseFolder, .HookApply = &B::RecallFolder},
+        TActionRow{ORV_ACTION(B, waOpenPlayList), .ScriptName = "OpenPlayList", .Caption = "Playlist",
+                   .Hint = "Ouvrir une playlist", .ShortCut = "CTRL+U", .ImageIndex = 12,
+                   .HookPrepare = openText("Sélectionnez la playlist à ouvrir"), .HookApply = &B::OpenPlayList},
+        TActionRow{ORV_ACTION(B, naOpenPreferredFolder), .ScriptName = "OpenPreferredFolder",
+                   .Caption = "Dossier Préféré", .Hint = "Ouvrir le dossier préféré", .ShortCut = "F7", .ImageIndex = 14,
+                   .HookApply = [](B& b) { b.OpenFolder(b.PreferredFolder); }},
+        TActionRow{ORV_ACTION(B, naOpenPreferredPlayList), .ScriptName = "OpenPreferredPlayList",
+                   .Caption = "Playlist préférée", .Hint = "Ouvrir la playlist préférée", .ShortCut = "F8",
+                   .ImageIndex = 13, .HookApply = [](B& b) {
+                       if (!b.PreferredPlayList.isEmpty() && QFileInfo::exists(b.PreferredPlayList))
+                           b.OpenPlayList(b.PreferredPlayList);
+                   }},
+        TActionRow{ORV_ACTION(B, naPasteFiles), .ScriptName = "PasteFiles", .Caption = "Coller",
+                   .Hint = "Coller des fichiers", .ShortCut = "CTRL+V", .ImageIndex = 5, .HookApply = &B::PasteFiles},
+        TActionRow{ORV_ACTION(B, naOpenAll), .ScriptName = "OpenAll", .Caption = "Tout",
+                   .Hint = "Ouvrir tous les fichiers", .ShortCut = "Shift+CTRL+F7", .ImageIndex = -1,
+                   .HookApply = &B::OpenAll},
+        TActionRow{ORV_ACTION(B, naVider), .ScriptName = "Vider", .Caption = "Vider", .Hint = "Vider la Liste",
+                   .ShortCut = "Shift+CTRL+X", .ImageIndex = 15, .HookApply = &B::ClearList},
+        TActionRow{ORV_ACTION(B, naClearSelected), .ScriptName = "ClearSelected", .Caption = "Oter",
+                   .Hint = "Oter les fichiers sélectionnés, sans les détruire", .ShortCut = "CTRL+X", .ImageIndex = -1,
+                   .HookApply = &B::ClearSelected},
+        TActionRow{ORV_ACTION(B, naClearBase), .ScriptName = "ClearBase", .Caption = "Vider la Base",
+                   .Hint = "Vider toute la Base des Fichiers\r\nIl faudra les recharger depuis votre système pour "
+                           "pouvoir les utiliser",
+                   .ShortCut = "Shift+CTRL+X", .SharedShortCut = true, .ImageIndex = 23,
+                   .HookPrepare = [](B& b) { return b.Dialogs()->Confirm(QString::fromUtf8(kClearBaseQuestion)); },
+                   .HookApply = &B::ClearBase},
+        TActionRow{ORV_ACTION(B, naAbort), .ScriptName = "Abort", .Caption = "Interrompre",
+                   .Hint = "Interrompre les opérations en cours", .ShortCut = "Esc", .ImageIndex = 16,
+                   .HookApply = &B::Stop},
+        TActionRow{ORV_ACTION(B, waSavePlayList), .ScriptName = "SavePlayList", .Caption = "Enregistrer sous...",
+                   .Hint = "Enregistrer la liste des fichiers dans un fichier texte", .ShortCut = "Shift+CTRL+S",
+                   .ImageIndex = 21, .HookPrepare = [](B& b, QString& v) {
+                       return b.Dialogs()->SaveFile(QStringLiteral("Sauver la playlist sous..."),
+                                                    QString::fromUtf8(kTextFilter), b.m_initialDir, v);
+                   },
+                   .HookApply = &B::SavePlayList},
+        TActionRow{ORV_ACTION(B, naSavePreferredPlayList), .ScriptName = "SavePreferredPlayList",
+                   .Caption = "Enregistrer", .Hint = "Enregistrer la playlist", .ShortCut = "CTRL+S", .ImageIndex = -1,
+                   .HookApply = [](B& b) { b.SavePlayList(b.PreferredPlayList); }},
+        TActionRow{ORV_ACTION(B, iaParentFolder), .ScriptName = "ParentFolder", .Caption = "Dossier parent",
+                   .Hint = "Ouvrir le dossier parent du fichier sélectionné", .ImageIndex = 7, .DefaultValue = 0,
+                   .HookApply = &B::ParentFolder},
+        TActionRow{ORV_ACTION(B, waPreferredFolderName), .ScriptName = "PreferredFolderName",
+                   .Caption = "Dossier Préféré", .Hint = "Changer le nom du dossier préféré", .ShortCut = "Shift+CTRL+F",
+                   .ImageIndex = -1, .HookPrepare = chooseFolder,
+                   .HookApply = [](B& b, S v) { b.PreferredFolder = v; }},
+        TActionRow{ORV_ACTION(B, waPreferredPlayListName), .ScriptName = "PreferredPlayListName",
+                   .Caption = "Playlist préférée", .Hint = "Changer le nom de la playlist préférée",
+                   .ShortCut = "Shift+CTRL+L", .ImageIndex = -1, .HookPrepare = openText("Choisir la playlist préférée"),
+                   .HookApply = [](B& b, S v) { b.PreferredPlayList = v; }},
+        TActionRow{ORV_ACTION(B, waSort), .ScriptName = "Sort", .Caption = "Colonnes du tri",
+                   .Hint = "Changer les colonnes du tri", .ImageIndex = -1, .DefaultValue = "ListName ASC",
+                   .HookApply = &B::SetSortText},
+        TActionRow{ORV_ACTION(B, waFiltre), .ScriptName = "Filtre", .Caption = "Filtre",
+                   .Hint = "Filtre pour lister les fichiers de la base", .ImageIndex = -1, .ApplyWhenLoad = true,
+                   .HookApply = [](B& b, S v) {
+                       b.m_filterText = v;
+                       if (b.Filtering())
+                           b.BindView();
+                       b.ListByCaption(v);
+                   }},
+        TActionRow{ORV_ACTION(B, caFiltrer), .ScriptName = "Filtrer", .Caption = {"Filtrer", "Ne pas Filtrer"},
+                   .Hint = {"Filtrer la liste des fichiers de la base", "ne pas filtrer la liste des fichiers de la base"},
+                   .IncludePrefs = true, .ApplyWhenLoad = false, .DefaultValue = false, .HookTrueApply = &B::BindView,
+                   .HookFalseApply = &B::BindView},
+    };
+    return table;
 }
 
-void TOrvFileBox::FetchActions()
+void TOrvFileBox::OpenLastFiles(bool open)
 {
-    saFileNames = Fetch<TWStringsAction>(QStringLiteral("saFileNames"));
-    baOpenlastFiles = Fetch<TBooleanAction>(QStringLiteral("baOpenlastFiles"));
-    waActiveFile = Fetch<TWidestringAction>(QStringLiteral("waActiveFile"));
-    saOpenFiles = Fetch<TWStringsAction>(QStringLiteral("saOpenFiles"));
-    waOpenFolder = Fetch<TWidestringAction>(QStringLiteral("waOpenFolder"));
-    waRecallFolder = Fetch<TWidestringAction>(QStringLiteral("waRecallFolder"));
-    waOpenPlayList = Fetch<TWidestringAction>(QStringLiteral("waOpenPlayList"));
-    naOpenPreferredFolder = Fetch<TNopeAction>(QStringLiteral("naOpenPreferredFolder"));
-    naOpenPreferredPlayList = Fetch<TNopeAction>(QStringLiteral("naOpenPreferredPlayList"));
-    naPasteFiles = Fetch<TNopeAction>(QStringLiteral("naPasteFiles"));
-    naOpenAll = Fetch<TNopeAction>(QStringLiteral("naOpenAll"));
-    naVider = Fetch<TNopeAction>(QStringLiteral("naVider"));
-    naClearSelected = Fetch<TNopeAction>(QStringLiteral("naClearSelected"));
-    naClearBase = Fetch<TNopeAction>(QStringLiteral("naClearBase"));
-    naAbort = Fetch<TNopeAction>(QStringLiteral("naAbort"));
-    waSavePlayList = Fetch<TWidestringAction>(QStringLiteral("waSavePlayList"));
-    naSavePreferredPlayList = Fetch<TNopeAction>(QStringLiteral("naSavePreferredPlayList"));
-    iaParentFolder = Fetch<TIntegerAction>(QStringLiteral("iaParentFolder"));
-    waPreferredFolderName = Fetch<TWidestringAction>(QStringLiteral("waPreferredFolderName"));
-    waPreferredPlayListName = Fetch<TWidestringAction>(QStringLiteral("waPreferredPlayListName"));
-    waSort = Fetch<TWidestringAction>(QStringLiteral("waSort"));
-    waFiltre = Fetch<TWidestringAction>(QStringLiteral("waFiltre"));
-    caFiltrer = Fetch<TCheckAction>(QStringLiteral("caFiltrer"));
-}
-
-void TOrvFileBox::WireActions()
-{
-    const QString allFiles = QStringLiteral("Tous fichiers (*.*)|*.*");
-    const QString textFilter = QString::fromUtf8(kTextFilter);
-    const QString chooseFolder = QString::fromUtf8(kChooseFolder);
-
-    if (saFileNames) {
-        saFileNames->HookApply = [this](const QStringList& v) {
-            if (!v.isEmpty())
-                OpenFiles(v);
-        };
-        saFileNames->HookBeforeSave = [this](QStringList& v) {
-            v = CaptionsOfList();
-            return true;
-        };
-    }
-    if (baOpenlastFiles) {
-        baOpenlastFiles->HookApply = [this](const bool& v) {
-            m_openLast = v;
-            if (v) {
-                if (saFileNames)
-                    saFileNames->Apply();
-                if (waActiveFile)
-                    waActiveFile->Apply();
-            } else {
-                if (saFileNames)
-                    saFileNames->SetValue(QStringList());
-                if (waActiveFile)
-                    waActiveFile->SetValue(QString());
-            }
-        };
-        baOpenlastFiles->HookBeforeSave = [this](bool& v) {
-            if (!v && saFileNames)
-                saFileNames->SetValue(QStringList());
-            return true;
-        };
-    }
-    if (waActiveFile) {
-        waActiveFile->HookApply = [this](const QString& v) {
-            if (!v.isEmpty() && QFileInfo(v).isFile())
-                ListFileNow(v);
-        };
-        waActiveFile->HookBeforeSave = [](QString& v) {
-            v.clear();
-            return true;
-        };
-    }
-    if (saOpenFiles) {
-        saOpenFiles->HookPrepare = [this, allFiles](QStringList& v) {
-            const QString filter = Filter.isEmpty() ? allFiles : Filter + u'|' + allFiles;
-            return Dialogs()->OpenFiles(QStringLiteral("Sélectionnez les fichiers à ouvrir"), filter, m_initialDir, v);
-        };
-        saOpenFiles->HookApply = [this](const QStringList& v) { OpenFiles(v); };
-    }
-    if (waOpenFolder) {
-        waOpenFolder->HookPrepare = [this, chooseFolder](QString& v) {
-            return Dialogs()->ChooseFolder(chooseFolder, m_initialDir, v);
-        };
-        waOpenFolder->HookApply = [this](const QString& v) { OpenFolder(v); };
-    }
-    if (waRecallFolder) {
-        waRecallFolder->HookPrepare = [this, chooseFolder](QString& v) {
-            return Dialogs()->ChooseFolder(chooseFolder, m_initialDir, v);
-        };
-        waRecallFolder->HookApply = [this](const QString& v) { RecallFolder(v); };
-    }
-    if (waOpenPlayList) {
-        waOpenPlayList->HookPrepare = [this, textFilter](QString& v) {
-            return Dialogs()->OpenFile(QStringLiteral("Sélectionnez la playlist à ouvrir"), textFilter, m_initialDir, v);
-        };
-        waOpenPlayList->HookApply = [this](const QString& v) { OpenPlayList(v); };
-    }
-    if (naOpenPreferredFolder)
-        naOpenPreferredFolder->HookApply = [this] { OpenFolder(PreferredFolder); };
-    if (naOpenPreferredPlayList)
-        naOpenPreferredPlayList->HookApply = [this] {
-            if (!PreferredPlayList.isEmpty() && QFileInfo::exists(PreferredPlayList))
-                OpenPlayList(PreferredPlayList);
-        };
-    if (naPasteFiles)
-        naPasteFiles->HookApply = [this] { PasteFiles(); };
-    if (naOpenAll)
-        naOpenAll->HookApply = [this] { OpenAll(); };
-    if (naVider)
-        naVider->HookApply = [this] { ClearList(); };
-    if (naClearSelected)
-        naClearSelected->HookApply = [this] { ClearSelected(); };
-    if (naClearBase) {
-        naClearBase->HookPrepare = [this] {
-            return Dialogs()->Confirm(QStringLiteral(
-                "Voulez-vous vraiment vider toute la Base des Fichiers ?\r\nIl faudra les recharger depuis votre "
-                "système pour pouvoir les utiliser.\r\nAucun fichier ne sera cependant effacé de votre "
-                "système.\r\nSeuls leurs enregistrements dans le base seront effacés."));
-        };
-        naClearBase->HookApply = [this] { ClearBase(); };
-    }
-    if (naAbort)
-        naAbort->HookApply = [this] { Stop(); };
-    if (waSavePlayList) {
-        waSavePlayList->HookPrepare = [this, textFilter](QString& v) {
-            return Dialogs()->SaveFile(QStringLiteral("Sauver la playlist sous..."), textFilter, m_initialDir, v);
-        };
-        waSavePlayList->HookApply = [this](const QString& v) { SavePlayList(v); };
-    }
-    if (naSavePreferredPlayList)
-        naSavePreferredPlayList->HookApply = [this] { SavePlayList(PreferredPlayList); };
-    if (iaParentFolder)
-        iaParentFolder->HookApply = [this](const int32_t& v) { ParentFolder(v); };
-    if (waPreferredFolderName) {
-        waPreferredFolderName->HookPrepare = [this, chooseFolder](QString& v) {
-            return Dialogs()->ChooseFolder(chooseFolder, m_initialDir, v);
-        };
-        waPreferredFolderName->HookApply = [this](const QString& v) { PreferredFolder = v; };
-    }
-    if (waPreferredPlayListName) {
-        waPreferredPlayListName->HookPrepare = [this, textFilter](QString& v) {
-            return Dialogs()->OpenFile(QStringLiteral("Choisir la playlist préférée"), textFilter, m_initialDir, v);
-        };
-        waPreferredPlayListName->HookApply = [this](const QString& v) { PreferredPlayList = v; };
-    }
-    if (waSort)
-        waSort->HookApply = [this](const QString& v) { SetSortText(v); };
-    if (waFiltre)
-        waFiltre->HookApply = [this](const QString& v) {
-            m_filterText = v;
-            if (Filtering())
-                BindView();
-            ListByCaption(v);
-        };
-    if (caFiltrer) {
-        caFiltrer->HookTrueApply = [this] { BindView(); };
-        caFiltrer->HookFalseApply = [this] { BindView(); };
+    m_openLast = open;
+    if (open) {
+        if (saFileNames)
+            saFileNames->Apply();
+        if (waActiveFile)
+            waActiveFile->Apply();
+    } else {
+        if (saFileNames)
+            saFileNames->SetValue(QStringList());
+        if (waActiveFile)
+            waActiveFile->SetValue(QString());
     }
 }

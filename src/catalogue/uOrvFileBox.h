@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 
+template <class C>
+class TActionTable;
 class TThreadOpen;
 class TExifRunner;
 class TListStatements;
@@ -183,10 +185,6 @@ public:
     TWidestringAction* waFiltre = nullptr;
     TCheckAction* caFiltrer = nullptr;
 
-    void CreateActions() override;
-    void InitActions() override;
-    void FetchActions() override;
-    void WireActions() override;
     void WndProc(TMessage& message) override;
 
     // ---- Used by the worker (any thread)
@@ -219,6 +217,9 @@ public:
     void PostIdle();
 
 private:
+    static const TActionTable<TOrvFileBox>& ActionTable();
+    // Reopens the last files and the active file, or forgets them.
+    void OpenLastFiles(bool open);
     void StartJob(int kind, const QStringList& texts);
     void Exec(const QString& sql, const QStringList& params = {});
     QString ListCondition() const;

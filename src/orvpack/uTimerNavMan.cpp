@@ -1,5 +1,7 @@
 #include "uTimerNavMan.h"
 
+#include "actions/uActionTable.h"
+
 #include <QGuiApplication>
 #include <cmath>
 
@@ -9,83 +11,6 @@ constexpr int64_t kSecond = 10000000;
 constexpr int64_t kMinute = 60 * kSecond;
 constexpr quint32 kTimeCodeMessage = 0x2420;
 constexpr quint32 kFrameDurationMessage = 0x2421;
-
-// One plain navigation action: identifier, script name, shortcut, caption, the hint
-// of the design and the one it runs with, image.
-struct TNopeSpec {
-    TNopeAction* TTimerNavman::*member;
-    const char* id;
-    const char* script;
-    const char* shortcut;
-    const char* caption;
-    const char* designHint;
-    const char* hint;
-    int image;
-};
-
-#define NAV(m) &TTimerNavman::m, #m
-const TNopeSpec kNopes[] = {
-    {NAV(naReculeDebut), "ReculeDebut", "Shift+Ctrl+Home", "Début", "Cliquez pour reculer au début", "Reculer au début", 7},
-    {NAV(naReculeScene), "ReculeScene", "Ctrl+Home", "Scène précédente", "Cliquez pour reculer à la Scène précédente",
-     "Reculer à la scène précédente", 7},
-    {NAV(naReculeTrack), "ReculeTrack", "Ctrl+Home", "Reculer au Début ou à la Scène précédente",
-     "Cliquez pour reculer d'une Scène.\r\nSi vous pressez Shift vous reculerez au Début",
-     "Reculer à la scène précédente\r\nou tenez Shift pour Reculer au Début", 7},
-    {NAV(naRecule10Minutes), "Recule10Minutes", "Shift+Ctrl+PgDn", "Reculer de dix minutes",
-     "Cliquez pour reculer de dix minutes", "Reculer de dix minutes", -1},
-    {NAV(naReculeMinute), "ReculeMinute", "Ctrl+PgDn", "Reculer d'une minute", "Cliquez pour reculer d'une minute",
-     "Reculer d'une minute", 0},
-    {NAV(naReculeHigh), "ReculeHigh", "", "Reculer d'une ou dix minutes",
-     "Cliquez pour reculer d'une minute.\r\nSi vous pressez Shift vous reculerez de dix minutes",
-     "Reculer d'une minute\r\nou tenez Shift pour Reculer de 10 minutes", 0},
-    {NAV(naRecule10Secondes), "Recule10Secondes", "Shift+Ctrl+Down", "Reculer de dix secondes",
-     "Cliquez pour reculer de dix secondes", "Reculer de dix secondes", -1},
-    {NAV(naReculeSeconde), "ReculeSeconde", "Ctrl+Down", "Reculer d'une seconde", "Cliquez pour reculer d'une seconde",
-     "Reculer d'une seconde", 1},
-    {NAV(naReculeMedium), "ReculeMedium", "", "Reculer d'une ou dix secondes",
-     "Cliquez pour reculer d'une seconde.\r\nSi vous pressez Shift vous reculerez de dix secondes",
-     "Reculer d'une seconde\r\nou tenez Shift pour Reculer de 10 secondes", 1},
-    {NAV(naRecule10Frames), "Recule10Frames", "Shift+Ctrl+Left", "Reculer de dix frames",
-     "Cliquez pour reculer de dix frames", "Reculer de dix frames", -1},
-    {NAV(naReculeFrame), "ReculeFrame", "Ctrl+Left", "Reculer d'une frame", "Cliquez pour reculer d'une frame",
-     "Reculer d'une frame", 2},
-    {NAV(naReculeLow), "ReculeLow", "", "Reculer d'une ou dix frames",
-     "Cliquez pour reculer d'une frame.\r\nSi vous pressez Shift vous reculerez de dix frames",
-     "Reculer d'une frame\r\nou tenez Shift pour Reculer de 10 frames", 2},
-    {NAV(naAvanceFin), "AvanceFin", "Shift+Ctrl+End", "Fin", "Cliquez pour aller à la fin", "Cliquez pour aller à la fin", 6},
-    {NAV(naAvanceScene), "AvanceScene", "Ctrl+End", "Scène suivante", "Cliquez pour avancer à la Scène suivante",
-     "Cliquez pour avancer à la Scène suivante", 6},
-    {NAV(naAvanceTrack), "AvanceTrack", "Ctrl+End", "Scène suivante",
-     "Cliquez pour avancer à la Scène suivante.\r\nSi vous pressez Shift vous avancerez à la Fin",
-     "Cliquez pour avancer à la Scène suivante.\r\nSi vous pressez Shift vous avancerez à la Fin", 6},
-    {NAV(naAvance10Minutes), "Avance10Minutes", "Shift+Ctrl+PgUp", "Avancer de 10 minutes",
-     "Cliquez pour avancer de dix minutes", "Cliquez pour avancer de dix minutes", -1},
-    {NAV(naAvanceMinute), "AvanceMinute", "Ctrl+PgUp", "Avancer d'une minute", "Cliquez pour avancer d'une minute",
-     "Cliquez pour avancer d'une minute", 5},
-    {NAV(naAvanceHigh), "AvanceHigh", "", "Avancer d'une ou 10 minutes",
-     "Cliquez pour avancer d'une minute.\r\nSi vous pressez Shift vous avancerez de dix minutes",
-     "Cliquez pour avancer d'une minute.\r\nSi vous pressez Shift vous avancerez de dix minutes", 5},
-    {NAV(naAvance10Secondes), "Avance10Secondes", "Shift+Ctrl+Up", "Avancer de 10 secondes",
-     "Cliquez pour avancer de dix secondes", "Cliquez pour avancer de dix secondes", -1},
-    {NAV(naAvanceSeconde), "AvanceSeconde", "Ctrl+Up", "Avancer d'une seconde", "Cliquez pour avancer d'une seconde",
-     "Cliquez pour avancer d'une seconde", 4},
-    {NAV(naAvanceMedium), "AvanceMedium", "", "Avancer d'une ou 10 secondes",
-     "Cliquez pour avancer d'une seconde.\r\nSi vous pressez Shift vous avancerez de dix secondes",
-     "Cliquez pour avancer d'une seconde.\r\nSi vous pressez Shift vous avancerez de dix secondes", 4},
-    {NAV(naAvance10Frames), "Avance10Frames", "Shift+Ctrl+Right", "Avancer de 10 frames",
-     "Cliquez pour avancer de dix frames", "Cliquez pour avancer de dix frames", -1},
-    {NAV(naAvanceFrame), "AvanceFrame", "Ctrl+Right", "Avancer d'une frame", "Cliquez pour avancer d'une frame",
-     "Cliquez pour avancer d'une frame", 3},
-    {NAV(naAvanceLow), "AvanceLow", "", "Avancer d'une ou 10 frames",
-     "Cliquez pour avancer d'une frame.\r\nSi vous pressez Shift vous avancerez de dix frames",
-     "Cliquez pour avancer d'une frame.\r\nSi vous pressez Shift vous avancerez de dix frames", 3},
-};
-#undef NAV
-
-QString U(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Delphi's Copy: a start before the text counts from its first character.
 QString CopyText(const QString& s, int index, int count)
@@ -108,6 +33,7 @@ int64_t NumberOr0(const QString& s)
 
 TTimerNavman::TTimerNavman(QObject* owner) : TDVMan(owner)
 {
+    ActionTable().AttachTo(*this);
     m_timer = new QTimer(this);
     m_timer->setInterval(40);
     connect(m_timer, &QTimer::timeout, this, [this] { RefreshPosition(); });
@@ -121,138 +47,134 @@ TTimerNavman::~TTimerNavman()
 // ---------------------------------------------------------------------------
 // Actions
 
-void TTimerNavman::CreateActions()
+const TActionTable<TTimerNavman>& TTimerNavman::ActionTable()
 {
-    caPlay = new TCheckAction(QStringLiteral("caPlay"), this);
-    for (const TNopeSpec& s : kNopes)
-        this->*(s.member) = new TNopeAction(U(s.id), this);
-    caVitesseCompatible = new TCheckAction(QStringLiteral("caVitesseCompatible"), this);
-    caSeekPrecision = new TCheckAction(QStringLiteral("caSeekPrecision"), this);
-    iaSeekPrepos = new TIntegerAction(QStringLiteral("iaSeekPrepos"), this);
-    waStrPosition = new TWidestringAction(QStringLiteral("waStrPosition"), this);
-}
-
-void TTimerNavman::InitActions()
-{
-    caPlay->ScriptName = QStringLiteral("Play");
-    caPlay->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+Space")));
-    caPlay->SetTrueCaption(QStringLiteral("Pause"));
-    caPlay->SetFalseCaption(QStringLiteral("Play"));
-    caPlay->SetTrueHint(QStringLiteral("Cliquez pour mettre en Pause"));
-    caPlay->SetFalseHint(QStringLiteral("Cliquez pour mettre en Play"));
-    caPlay->SetTrueImageIndex(8);
-    caPlay->SetFalseImageIndex(9);
-    caPlay->IncludePrefs = true;
-    caPlay->ApplyWhenLoad = false;
-    caPlay->SetDefaultValue(false);
-
-    for (const TNopeSpec& s : kNopes) {
-        TNopeAction* a = this->*(s.member);
-        a->ScriptName = U(s.script);
-        a->SetShortCut(*s.shortcut ? TextToShortCut(U(s.shortcut)) : scNone);
-        a->SetCaption(U(s.caption));
-        a->SetHint(U(s.designHint));
-        a->SetImageIndex(s.image);
-        a->Category.clear();
-    }
-
-    caVitesseCompatible->ScriptName = QStringLiteral("VitesseCompatible");
-    caVitesseCompatible->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+B")));
-    caVitesseCompatible->SetTrueCaption(QStringLiteral("Vitesse Compatible"));
-    caVitesseCompatible->SetFalseCaption(QStringLiteral("Vitesse Normale"));
-    caVitesseCompatible->SetTrueHint(
-        QStringLiteral("Jouer la vidéo à la plus grande vitesse compatible avec les ressources du CPU"));
-    caVitesseCompatible->SetFalseHint(QStringLiteral("Jouer la vidéo à la vitesse normale"));
-    caVitesseCompatible->IncludePrefs = true;
-    caVitesseCompatible->ApplyWhenLoad = true;
-    caVitesseCompatible->SetDefaultValue(false);
-
-    caSeekPrecision->ScriptName = QStringLiteral("SeekPrecision");
-    caSeekPrecision->SetShortCut(TextToShortCut(QStringLiteral("CTRL+&")));
-    caSeekPrecision->SetTrueCaption(QStringLiteral("Navigation normale"));
-    caSeekPrecision->SetFalseCaption(QStringLiteral("Navigation Précise"));
-    caSeekPrecision->SetTrueHint(QStringLiteral("Cliquez pour enlever la navigation précise"));
-    caSeekPrecision->SetFalseHint(QStringLiteral("Cliquez pour activer la navigation précise"));
-    caSeekPrecision->IncludePrefs = true;
-    caSeekPrecision->ApplyWhenLoad = true;
-    caSeekPrecision->SetDefaultValue(false);
-
-    iaSeekPrepos->ScriptName = QStringLiteral("SeekPrepos");
-    iaSeekPrepos->SetCaption(QStringLiteral("SeekPrepos"));
-    iaSeekPrepos->ApplyWhenLoad = true;
-    iaSeekPrepos->SetDefaultValue(1000);
-
-    waStrPosition->ScriptName = QStringLiteral("Position");
-    waStrPosition->SetCaption(QStringLiteral("StrPosition"));
-    waStrPosition->SetHint(QStringLiteral("Sélectionnez la position en hh:mm:ss:ff et tapez Entrée"));
-    waStrPosition->ApplyWhenLoad = false;
-    waStrPosition->SetDefaultValue(QStringLiteral("0:00:00:00"));
-}
-
-void TTimerNavman::FetchActions()
-{
-    caPlay = Fetch<TCheckAction>(QStringLiteral("caPlay"));
-    for (const TNopeSpec& s : kNopes)
-        this->*(s.member) = Fetch<TNopeAction>(U(s.id));
-    caVitesseCompatible = Fetch<TCheckAction>(QStringLiteral("caVitesseCompatible"));
-    caSeekPrecision = Fetch<TCheckAction>(QStringLiteral("caSeekPrecision"));
-    iaSeekPrepos = Fetch<TIntegerAction>(QStringLiteral("iaSeekPrepos"));
-    waStrPosition = Fetch<TWidestringAction>(QStringLiteral("waStrPosition"));
-}
-
-void TTimerNavman::WireActions()
-{
-    if (caPlay) {
-        caPlay->SetTrueHint(QStringLiteral("Mettre en pause"));
-        caPlay->SetFalseHint(QStringLiteral("Jouer le flux vidéo et/ou audio"));
-        caPlay->HookTrueApply = [this] {
-            m_timer->start();
-            Play();
-        };
-        caPlay->HookFalseApply = [this] {
-            Pause();
-            m_timer->stop();
-        };
-    }
-    for (const TNopeSpec& s : kNopes)
-        if (TNopeAction* a = this->*(s.member))
-            a->SetHint(U(s.hint));
-    const auto wire = [](TNopeAction* a, std::function<void()> f) {
-        if (a)
-            a->HookApply = std::move(f);
+    using M = TTimerNavman;
+    static const TActionTable<M> table = {
+        TActionRow{ORV_ACTION(M, caPlay), .ScriptName = "Play", .Caption = {"Pause", "Play"},
+                   .Hint = {"Cliquez pour mettre en Pause", "Cliquez pour mettre en Play"},
+                   .RunHint = {"Mettre en pause", "Jouer le flux vidéo et/ou audio"}, .ShortCut = "Ctrl+Space",
+                   .ImageIndex = {8, 9}, .IncludePrefs = true, .ApplyWhenLoad = false, .DefaultValue = false,
+                   .HookTrueApply = [](M& m) { m.m_timer->start(); m.Play(); },
+                   .HookFalseApply = [](M& m) { m.Pause(); m.m_timer->stop(); }},
+        TActionRow{ORV_ACTION(M, naReculeDebut), .ScriptName = "ReculeDebut", .Caption = "Début",
+                   .Hint = "Cliquez pour reculer au début", .RunHint = "Reculer au début",
+                   .ShortCut = "Shift+Ctrl+Home", .ImageIndex = 7, .Category = "", .HookApply = &M::SeekToStart},
+        TActionRow{ORV_ACTION(M, naReculeScene), .ScriptName = "ReculeScene", .Caption = "Scène précédente",
+                   .Hint = "Cliquez pour reculer à la Scène précédente", .RunHint = "Reculer à la scène précédente",
+                   .ShortCut = "Ctrl+Home", .ImageIndex = 7, .Category = "", .HookApply = &M::PreviousScene},
+        TActionRow{ORV_ACTION(M, naReculeTrack), .ScriptName = "ReculeTrack",
+                   .Caption = "Reculer au Début ou à la Scène précédente",
+                   .Hint = "Cliquez pour reculer d'une Scène.\r\nSi vous pressez Shift vous reculerez au Début",
+                   .RunHint = "Reculer à la scène précédente\r\nou tenez Shift pour Reculer au Début",
+                   .ShortCut = "Ctrl+Home", .ImageIndex = 7, .Category = "",
+                   .HookApply = [](M& m) { m.ShiftDown() ? m.SeekToStart() : m.PreviousScene(); }},
+        TActionRow{ORV_ACTION(M, naRecule10Minutes), .ScriptName = "Recule10Minutes", .Caption = "Reculer de dix minutes",
+                   .Hint = "Cliquez pour reculer de dix minutes", .RunHint = "Reculer de dix minutes",
+                   .ShortCut = "Shift+Ctrl+PgDn", .ImageIndex = -1, .Category = "",
+                   .HookApply = [](M& m) { m.StepBackward(10 * kMinute); }},
+        TActionRow{ORV_ACTION(M, naReculeMinute), .ScriptName = "ReculeMinute", .Caption = "Reculer d'une minute",
+                   .Hint = "Cliquez pour reculer d'une minute", .RunHint = "Reculer d'une minute",
+                   .ShortCut = "Ctrl+PgDn", .ImageIndex = 0, .Category = "",
+                   .HookApply = [](M& m) { m.StepBackward(kMinute); }},
+        TActionRow{ORV_ACTION(M, naReculeHigh), .ScriptName = "ReculeHigh", .Caption = "Reculer d'une ou dix minutes",
+                   .Hint = "Cliquez pour reculer d'une minute.\r\nSi vous pressez Shift vous reculerez de dix minutes",
+                   .RunHint = "Reculer d'une minute\r\nou tenez Shift pour Reculer de 10 minutes", .ImageIndex = 0,
+                   .Category = "", .HookApply = [](M& m) { m.StepBackward(m.ShiftDown() ? 10 * kMinute : kMinute); }},
+        TActionRow{ORV_ACTION(M, naRecule10Secondes), .ScriptName = "Recule10Secondes",
+                   .Caption = "Reculer de dix secondes", .Hint = "Cliquez pour reculer de dix secondes",
+                   .RunHint = "Reculer de dix secondes", .ShortCut = "Shift+Ctrl+Down", .ImageIndex = -1,
+                   .Category = "", .HookApply = [](M& m) { m.StepBackward(10 * kSecond); }},
+        TActionRow{ORV_ACTION(M, naReculeSeconde), .ScriptName = "ReculeSeconde", .Caption = "Reculer d'une seconde",
+                   .Hint = "Cliquez pour reculer d'une seconde", .RunHint = "Reculer d'une seconde",
+                   .ShortCut = "Ctrl+Down", .ImageIndex = 1, .Category = "",
+                   .HookApply = [](M& m) { m.StepBackward(kSecond); }},
+        TActionRow{ORV_ACTION(M, naReculeMedium), .ScriptName = "ReculeMedium", .Caption = "Reculer d'une ou dix secondes",
+                   .Hint = "Cliquez pour reculer d'une seconde.\r\nSi vous pressez Shift vous reculerez de dix secondes",
+                   .RunHint = "Reculer d'une seconde\r\nou tenez Shift pour Reculer de 10 secondes", .ImageIndex = 1,
+                   .Category = "", .HookApply = [](M& m) { m.StepBackward(m.ShiftDown() ? 10 * kSecond : kSecond); }},
+        TActionRow{ORV_ACTION(M, naRecule10Frames), .ScriptName = "Recule10Frames", .Caption = "Reculer de dix frames",
+                   .Hint = "Cliquez pour reculer de dix frames", .RunHint = "Reculer de dix frames",
+                   .ShortCut = "Shift+Ctrl+Left", .ImageIndex = -1, .Category = "",
+                   .HookApply = [](M& m) { m.StepBackward(10 * m.m_frame); }},
+        TActionRow{ORV_ACTION(M, naReculeFrame), .ScriptName = "ReculeFrame", .Caption = "Reculer d'une frame",
+                   .Hint = "Cliquez pour reculer d'une frame", .RunHint = "Reculer d'une frame",
+                   .ShortCut = "Ctrl+Left", .ImageIndex = 2, .Category = "",
+                   .HookApply = [](M& m) { m.StepBackward(m.m_frame); }},
+        TActionRow{ORV_ACTION(M, naReculeLow), .ScriptName = "ReculeLow", .Caption = "Reculer d'une ou dix frames",
+                   .Hint = "Cliquez pour reculer d'une frame.\r\nSi vous pressez Shift vous reculerez de dix frames",
+                   .RunHint = "Reculer d'une frame\r\nou tenez Shift pour Reculer de 10 frames", .ImageIndex = 2,
+                   .Category = "", .HookApply = [](M& m) { m.StepBackward(m.ShiftDown() ? 10 * m.m_frame : m.m_frame); }},
+        TActionRow{ORV_ACTION(M, naAvanceFin), .ScriptName = "AvanceFin", .Caption = "Fin",
+                   .Hint = "Cliquez pour aller à la fin", .RunHint = "Cliquez pour aller à la fin",
+                   .ShortCut = "Shift+Ctrl+End", .ImageIndex = 6, .Category = "", .HookApply = &M::SeekToEnd},
+        TActionRow{ORV_ACTION(M, naAvanceScene), .ScriptName = "AvanceScene", .Caption = "Scène suivante",
+                   .Hint = "Cliquez pour avancer à la Scène suivante", .RunHint = "Cliquez pour avancer à la Scène suivante",
+                   .ShortCut = "Ctrl+End", .ImageIndex = 6, .Category = "", .HookApply = &M::NextScene},
+        TActionRow{ORV_ACTION(M, naAvanceTrack), .ScriptName = "AvanceTrack", .Caption = "Scène suivante",
+                   .Hint = "Cliquez pour avancer à la Scène suivante.\r\nSi vous pressez Shift vous avancerez à la Fin",
+                   .RunHint = "Cliquez pour avancer à la Scène suivante.\r\nSi vous pressez Shift vous avancerez à la Fin",
+                   .ShortCut = "Ctrl+End", .ImageIndex = 6, .Category = "",
+                   .HookApply = [](M& m) { m.ShiftDown() ? m.SeekToEnd() : m.NextScene(); }},
+        TActionRow{ORV_ACTION(M, naAvance10Minutes), .ScriptName = "Avance10Minutes", .Caption = "Avancer de 10 minutes",
+                   .Hint = "Cliquez pour avancer de dix minutes", .RunHint = "Cliquez pour avancer de dix minutes",
+                   .ShortCut = "Shift+Ctrl+PgUp", .ImageIndex = -1, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(10 * kMinute); }},
+        TActionRow{ORV_ACTION(M, naAvanceMinute), .ScriptName = "AvanceMinute", .Caption = "Avancer d'une minute",
+                   .Hint = "Cliquez pour avancer d'une minute", .RunHint = "Cliquez pour avancer d'une minute",
+                   .ShortCut = "Ctrl+PgUp", .ImageIndex = 5, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(kMinute); }},
+        TActionRow{ORV_ACTION(M, naAvanceHigh), .ScriptName = "AvanceHigh", .Caption = "Avancer d'une ou 10 minutes",
+                   .Hint = "Cliquez pour avancer d'une minute.\r\nSi vous pressez Shift vous avancerez de dix minutes",
+                   .RunHint = "Cliquez pour avancer d'une minute.\r\nSi vous pressez Shift vous avancerez de dix minutes",
+                   .ImageIndex = 5, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(m.ShiftDown() ? 10 * kMinute : kMinute); }},
+        TActionRow{ORV_ACTION(M, naAvance10Secondes), .ScriptName = "Avance10Secondes", .Caption = "Avancer de 10 secondes",
+                   .Hint = "Cliquez pour avancer de dix secondes", .RunHint = "Cliquez pour avancer de dix secondes",
+                   .ShortCut = "Shift+Ctrl+Up", .ImageIndex = -1, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(10 * kSecond); }},
+        TActionRow{ORV_ACTION(M, naAvanceSeconde), .ScriptName = "AvanceSeconde", .Caption = "Avancer d'une seconde",
+                   .Hint = "Cliquez pour avancer d'une seconde", .RunHint = "Cliquez pour avancer d'une seconde",
+                   .ShortCut = "Ctrl+Up", .ImageIndex = 4, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(kSecond); }},
+        TActionRow{ORV_ACTION(M, naAvanceMedium), .ScriptName = "AvanceMedium", .Caption = "Avancer d'une ou 10 secondes",
+                   .Hint = "Cliquez pour avancer d'une seconde.\r\nSi vous pressez Shift vous avancerez de dix secondes",
+                   .RunHint = "Cliquez pour avancer d'une seconde.\r\nSi vous pressez Shift vous avancerez de dix secondes",
+                   .ImageIndex = 4, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(m.ShiftDown() ? 10 * kSecond : kSecond); }},
+        TActionRow{ORV_ACTION(M, naAvance10Frames), .ScriptName = "Avance10Frames", .Caption = "Avancer de 10 frames",
+                   .Hint = "Cliquez pour avancer de dix frames", .RunHint = "Cliquez pour avancer de dix frames",
+                   .ShortCut = "Shift+Ctrl+Right", .ImageIndex = -1, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(10 * m.m_frame); }},
+        TActionRow{ORV_ACTION(M, naAvanceFrame), .ScriptName = "AvanceFrame", .Caption = "Avancer d'une frame",
+                   .Hint = "Cliquez pour avancer d'une frame", .RunHint = "Cliquez pour avancer d'une frame",
+                   .ShortCut = "Ctrl+Right", .ImageIndex = 3, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(m.m_frame); }},
+        TActionRow{ORV_ACTION(M, naAvanceLow), .ScriptName = "AvanceLow", .Caption = "Avancer d'une ou 10 frames",
+                   .Hint = "Cliquez pour avancer d'une frame.\r\nSi vous pressez Shift vous avancerez de dix frames",
+                   .RunHint = "Cliquez pour avancer d'une frame.\r\nSi vous pressez Shift vous avancerez de dix frames",
+                   .ImageIndex = 3, .Category = "",
+                   .HookApply = [](M& m) { m.StepForward(m.ShiftDown() ? 10 * m.m_frame : m.m_frame); }},
+        TActionRow{ORV_ACTION(M, caVitesseCompatible), .ScriptName = "VitesseCompatible",
+                   .Caption = {"Vitesse Compatible", "Vitesse Normale"},
+                   .Hint = {"Jouer la vidéo à la plus grande vitesse compatible avec les ressources du CPU",
+                            "Jouer la vidéo à la vitesse normale"},
+                   .ShortCut = "Ctrl+B", .IncludePrefs = true, .ApplyWhenLoad = true, .DefaultValue = false,
+                   .HookTrueApply = [](M& m) { m.SetVitesse(true); },
+                   .HookFalseApply = [](M& m) { m.SetVitesse(false); }},
+        TActionRow{ORV_ACTION(M, caSeekPrecision), .ScriptName = "SeekPrecision",
+                   .Caption = {"Navigation normale", "Navigation Précise"},
+                   .Hint = {"Cliquez pour enlever la navigation précise", "Cliquez pour activer la navigation précise"},
+                   .ShortCut = "CTRL+&", .IncludePrefs = true, .ApplyWhenLoad = true, .DefaultValue = false},
+        TActionRow{ORV_ACTION(M, iaSeekPrepos), .ScriptName = "SeekPrepos", .Caption = "SeekPrepos",
+                   .ApplyWhenLoad = true, .DefaultValue = 1000,
+                   .HookApply = [](M& m, const int32_t& v) { m.m_prepos = int64_t(v) * 10000; }},
+        TActionRow{ORV_ACTION(M, waStrPosition), .ScriptName = "Position", .Caption = "StrPosition",
+                   .Hint = "Sélectionnez la position en hh:mm:ss:ff et tapez Entrée", .ApplyWhenLoad = false,
+                   .DefaultValue = "0:00:00:00",
+                   .HookApply = [](M& m, const QString& text) { m.SeekTo(ParseTimeCode(text, m.m_frame)); }},
     };
-    wire(naReculeDebut, [this] { SeekToStart(); });
-    wire(naReculeScene, [this] { PreviousScene(); });
-    wire(naReculeTrack, [this] { ShiftDown() ? SeekToStart() : PreviousScene(); });
-    wire(naRecule10Minutes, [this] { StepBackward(10 * kMinute); });
-    wire(naReculeMinute, [this] { StepBackward(kMinute); });
-    wire(naReculeHigh, [this] { StepBackward(ShiftDown() ? 10 * kMinute : kMinute); });
-    wire(naRecule10Secondes, [this] { StepBackward(10 * kSecond); });
-    wire(naReculeSeconde, [this] { StepBackward(kSecond); });
-    wire(naReculeMedium, [this] { StepBackward(ShiftDown() ? 10 * kSecond : kSecond); });
-    wire(naRecule10Frames, [this] { StepBackward(10 * m_frame); });
-    wire(naReculeFrame, [this] { StepBackward(m_frame); });
-    wire(naReculeLow, [this] { StepBackward(ShiftDown() ? 10 * m_frame : m_frame); });
-    wire(naAvanceFin, [this] { SeekToEnd(); });
-    wire(naAvanceScene, [this] { NextScene(); });
-    wire(naAvanceTrack, [this] { ShiftDown() ? SeekToEnd() : NextScene(); });
-    wire(naAvance10Minutes, [this] { StepForward(10 * kMinute); });
-    wire(naAvanceMinute, [this] { StepForward(kMinute); });
-    wire(naAvanceHigh, [this] { StepForward(ShiftDown() ? 10 * kMinute : kMinute); });
-    wire(naAvance10Secondes, [this] { StepForward(10 * kSecond); });
-    wire(naAvanceSeconde, [this] { StepForward(kSecond); });
-    wire(naAvanceMedium, [this] { StepForward(ShiftDown() ? 10 * kSecond : kSecond); });
-    wire(naAvance10Frames, [this] { StepForward(10 * m_frame); });
-    wire(naAvanceFrame, [this] { StepForward(m_frame); });
-    wire(naAvanceLow, [this] { StepForward(ShiftDown() ? 10 * m_frame : m_frame); });
-    if (caVitesseCompatible) {
-        caVitesseCompatible->HookTrueApply = [this] { SetVitesse(true); };
-        caVitesseCompatible->HookFalseApply = [this] { SetVitesse(false); };
-    }
-    if (iaSeekPrepos)
-        iaSeekPrepos->HookApply = [this](const int32_t& v) { m_prepos = int64_t(v) * 10000; };
-    if (waStrPosition)
-        waStrPosition->HookApply = [this](const QString& text) { SeekTo(ParseTimeCode(text, m_frame)); };
+    return table;
 }
 
 void TTimerNavman::Loaded()

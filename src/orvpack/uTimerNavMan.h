@@ -11,6 +11,9 @@
 #include <vector>
 
 
+template <class C>
+class TActionTable;
+
 using TAbsolutePositionEvent = std::function<void(int64_t rt)>;
 using TKPositionEvent = std::function<void(int pos)>;
 using TDisplayTimeEvent = std::function<void(const QString& atimeStr)>;
@@ -112,15 +115,12 @@ signals:
     void NavButtonsChanged();
 
 protected:
-    void CreateActions() override;
-    void InitActions() override;
-    void FetchActions() override;
-    void WireActions() override;
     void Loaded() override;
     // Whether Shift is held as the action runs.
     virtual bool ShiftDown() const;
 
 private:
+    static const TActionTable<TTimerNavman>& ActionTable();
     void SetVitesse(bool unclocked);
     void SetEditSeeking(bool seeking);
     void ShowDuration();

@@ -1,6 +1,8 @@
 #include "FakeScriptHost.h"
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
+#include "actions/uActionTable.h"
+#include "actions/uActionsLog.h"
 #include "actions/uScriptAction.h"
 #include "actions/uWndComponent.h"
 
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 TEST(ActionLists, FindActionIsExactAndFirst)
 {
@@ -127,36 +130,20 @@ namespace {
 // A component with two actions, wired to its own methods.
 class TDemoMan : public TOrvActionComponent {
 public:
-    using TOrvActionComponent::TOrvActionComponent;
+    explicit TDemoMan(QObject* owner = nullptr) : TOrvActionComponent(owner) { Table().AttachTo(*this); }
     TIntegerAction* iaVolume = nullptr;
     TNopeAction* naStop = nullptr;
     int stops = 0;
     QList<quint32> messages;
 
-    void CreateActions() override
+    static const TActionTable<TDemoMan>& Table()
     {
-        iaVolume = new TIntegerAction("iaVolume", this);
-        naStop = new TNopeAction("naStop", this);
-    }
-    void InitActions() override
-    {
-        iaVolume->ScriptName = "Volume";
-        iaVolume->SetShortCut(TextToShortCut("CTRL+U"));
-        naStop->ScriptName = "Stop";
-        naStop->SetHint("###");
-    }
-    void FetchActions() override
-    {
-        iaVolume = Fetch<TIntegerAction>("iaVolume");
-        naStop = Fetch<TNopeAction>("naStop");
-    }
-    void WireActions() override
-    {
-        if (naStop) {
-            naStop->HookApply = [this] { ++stops; };
-            if (!Designing() && naStop->Hint() == QLatin1String("###"))
-                naStop->SetHint("Arrête la lecture");
-        }
+        static const TActionTable<TDemoMan> table = {
+            TActionRow{ORV_ACTION(TDemoMan, iaVolume), .ScriptName = "Volume", .ShortCut = "CTRL+U"},
+            TActionRow{ORV_ACTION(TDemoMan, naStop), .ScriptName = "Stop", .Hint = "###",
+                       .RunHint = "Arrête la lecture", .HookApply = [](TDemoMan& m) { ++m.stops; }},
+        };
+        return table;
     }
     void WndProc(TMessage& m) override { messages.append(m.Msg); }
 };
@@ -337,4 +324,152 @@ TEST(ActionLists, TypedValuesSurviveBothStores)
     QTemporaryDir dir;
     saveAndReload(spRegistre, dir.path() + "/");
     saveAndReload(spPortable, dir.path() + "/");
+}
+
+namespace {
+
+// One row of each family, with the columns the tables use.
+class TTableMan : public TOrvActionComponent {
+public:
+    explicit TTableMan(QObject* owner = nullptr) : TOrvActionComponent(owner) { Table().AttachTo(*this); }
+    TCheckAction* caLoop = nullptr;
+    TNopeAction* naFirst = nullptr;
+    TNopeAction* naSecond = nullptr;
+    TDoubleAction* daSpeed = nullptr;
+    TRectAction* raBounds = nullptr;
+    QStringList calls;
+    double speed = 0;
+
+    void Rewind() { calls << "rewind"; }
+
+    static const TActionTable<TTableMan>& Table()
+    {
+        using M = TTableMan;
+        static const TActionTable<M> table = {
+            TActionRow{ORV_ACTION(M, caLoop), .ScriptName = "Loop", .Caption = {"Boucle", "Une fois"},
+                       .Hint = {"Cliquez pour jouer une fois", "Cliquez pour boucler"},
+                       .RunHint = {"Jouer une fois", "Boucler"}, .ShortCut = "Ctrl+L", .ImageIndex = {4, 5},
+                       .ApplyWhenLoad = true, .DefaultValue = true,
+                       .HookDefault = [](M& m, bool&) { m.calls << "default"; return true; },
+                       .HookTrueApply = [](M& m) { m.calls << "loop"; },
+                       .HookFalseApply = [](M& m) { m.calls << "once"; }},
+            TActionRow{ORV_ACTION(M, naFirst), .ScriptName = "First", .Caption = "Début", .ShortCut = "F9",
+                       .ImageIndex = 7, .Category = "", .HookApply = &M::Rewind},
+            TActionRow{ORV_ACTION(M, naSecond), .ScriptName = "Second", .ShortCut = "F9", .SharedShortCut = true,
+                       .Category = "Dossiers", .IncludePrefs = false},
+            TActionRow{ORV_ACTION(M, daSpeed), .ScriptName = "Speed", .DefaultValue = 1.5,
+                       .HookApply = [](M& m, const double& v) { m.speed = v; }},
+            TActionRow{ORV_ACTION(M, raBounds), .ScriptName = "Bounds", .DefaultValue = TRect{0, 0, 640, 480}},
+        };
+        return table;
+    }
+};
+
+} // namespace
+
+TEST(ActionTables, DesignPathGivesEveryColumn)
+{
+    TTableMan m;
+    m.CreateDesignActions();
+    // List order is table order.
+    const QList<QAction*> expected{m.caLoop, m.naFirst, m.naSecond, m.daSpeed, m.raBounds};
+    EXPECT_EQ(m.Actions(), expected);
+    EXPECT_EQ(m.caLoop->InternalId, QString("caLoop"));
+    EXPECT_EQ(m.caLoop->ScriptName, QString("Loop"));
+    // Default true shows the True texts; the run-time hints replaced the design ones.
+    EXPECT_TRUE(m.caLoop->Checked());
+    EXPECT_EQ(m.caLoop->Caption(), QString("Boucle"));
+    EXPECT_EQ(m.caLoop->TrueHint(), QString("Jouer une fois"));
+    EXPECT_EQ(m.caLoop->FalseHint(), QString("Boucler"));
+    EXPECT_EQ(m.caLoop->Hint(), QString("Jouer une fois"));
+    EXPECT_EQ(m.caLoop->ImageIndex(), 4);
+    EXPECT_EQ(m.caLoop->FalseImageIndex(), 5);
+    EXPECT_EQ(m.caLoop->ShortCut(), TextToShortCut("Ctrl+L"));
+    EXPECT_TRUE(m.caLoop->ApplyWhenLoad);
+    EXPECT_EQ(m.caLoop->Category, QString("internal"));
+
+    EXPECT_EQ(m.naFirst->Caption(), QString("Début"));
+    EXPECT_EQ(m.naFirst->ImageIndex(), 7);
+    EXPECT_TRUE(m.naFirst->Category.isEmpty());
+    EXPECT_EQ(m.naFirst->shortcuts().size(), 1);
+    // The second holder of F9 shows the key but leaves it to the first.
+    EXPECT_EQ(m.naSecond->ShortCut(), TextToShortCut("F9"));
+    EXPECT_TRUE(m.naSecond->shortcuts().isEmpty());
+    EXPECT_EQ(m.naSecond->Category, QString("Dossiers"));
+    EXPECT_FALSE(m.naSecond->IncludePrefs);
+
+    EXPECT_EQ(m.daSpeed->DefaultValue(), 1.5);
+    EXPECT_EQ(m.raBounds->DefaultValue(), (TRect{0, 0, 640, 480}));
+
+    // Hooks: member function pointers and lambdas alike.
+    m.naFirst->Execute();
+    m.caLoop->Execute();
+    m.daSpeed->SetValue(2.0);
+    EXPECT_EQ(m.calls, (QStringList{"rewind", "once"}));
+    EXPECT_EQ(m.speed, 2.0);
+    EXPECT_FALSE(m.naSecond->HookApply);  // no hook column: left unset
+}
+
+TEST(ActionTables, StoredPathFindsWhatExistsAndSkipsTheRest)
+{
+    TTableMan m;
+    // A stored description with two of the five actions, one of them of another class.
+    auto* loop = new TCheckAction("caLoop", &m);
+    loop->SetFalseHint("gardé");
+    new TIntegerAction("daSpeed", &m);
+    m.Loaded();
+    EXPECT_EQ(m.caLoop, loop);
+    EXPECT_EQ(m.daSpeed, nullptr);  // wrong class: not taken
+    EXPECT_EQ(m.naFirst, nullptr);
+    EXPECT_EQ(m.raBounds, nullptr);
+    EXPECT_EQ(loop->FalseHint(), QString("Boucler"));  // not a placeholder: replaced
+    loop->SetChecked(true);
+    EXPECT_EQ(m.calls, QStringList{"loop"});
+    // Nothing was created on this path.
+    EXPECT_EQ(m.Actions().size(), 2);
+}
+
+namespace {
+
+QStringList* g_warnings = nullptr;
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (g_warnings && type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("cinelune.actions"))
+        g_warnings->append(text);
+}
+
+} // namespace
+
+TEST(ActionFailures, PreferenceBoundariesLogWhatTheyCaught)
+{
+    TOrvalisPreferences gp;  // spNone at creation
+    QStringList warnings;
+    g_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+
+    TOrvActionList list;
+    auto* vol = new TIntegerAction("iaVolume", &list);
+    vol->ScriptName = "Volume";
+    vol->HookDefault = [](int32_t&) -> bool { throw std::runtime_error("disque plein"); };
+    auto* full = new TCheckAction("caFull", &list);
+    full->HookBeforeSave = [](bool&) -> bool { throw 42; };
+    auto* stop = new TNopeAction("naStop", &list);
+    stop->HookBeforeSave = []() -> bool { throw std::logic_error("arrêt"); };
+
+    EXPECT_FALSE(vol->LoadFromPrefs(&gp));
+    EXPECT_FALSE(full->SaveToPrefs(&gp));
+    EXPECT_FALSE(stop->SaveToPrefs(&gp));
+
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    ASSERT_EQ(warnings.size(), 3);
+    EXPECT_TRUE(warnings[0].contains("iaVolume")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("loading the preference"));
+    EXPECT_TRUE(warnings[0].contains("disque plein"));
+    EXPECT_TRUE(warnings[1].contains("caFull"));
+    EXPECT_TRUE(warnings[1].contains("saving the preference"));
+    EXPECT_TRUE(warnings[1].contains("unknown exception"));
+    EXPECT_TRUE(warnings[2].contains("naStop"));
+    EXPECT_TRUE(warnings[2].contains("arrêt"));
 }
