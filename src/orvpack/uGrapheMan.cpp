@@ -241,15 +241,9 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         m_graph->RemoveFilter(chain.AudioNotifier.get());
     } else {
         if (!join(audioPin.get(), chain.AudioNotifier.get(), chain.AudioDecoder, audioRenderer))
-<<<<<<< HEAD
-            return fail();
+            return fail("the audio stream cannot be connected");
         g_object_set(chain.AudioNotifier.get(), "format-target", guint64(chain.AudioFormatTarget),
                      "format-reporting", TRUE, nullptr);
-=======
-            return fail("the audio stream cannot be connected");
-        ObserverSetFormatTarget(chain.AudioNotifier.get(), chain.AudioFormatTarget);
-        ObserverSetFormatReporting(chain.AudioNotifier.get(), true);
->>>>>>> h2-logcli
     }
     if (!videoPin) {
         RemoveRecordFilter(chain.VideoDecoder);
@@ -258,14 +252,9 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         m_graph->RemoveFilter(chain.VideoNotifier.get());
     } else {
         if (!join(videoPin.get(), chain.VideoNotifier.get(), chain.VideoDecoder, videoRenderer))
-<<<<<<< HEAD
-            return fail();
+            return fail("the video stream cannot be connected");
         g_object_set(chain.VideoNotifier.get(), "duration-target", guint64(Handle()), "duration-reporting", TRUE,
                      nullptr);
-=======
-            return fail("the video stream cannot be connected");
-        ObserverSetDurationReporting(chain.VideoNotifier.get(), true, Handle());
->>>>>>> h2-logcli
         if (chain.PrepareVideoStream)
             chain.PrepareVideoStream();
         g_object_set(chain.VideoNotifier.get(), "format-target", guint64(chain.VideoFormatTarget),
