@@ -1,7 +1,7 @@
 #include "uAudioNotifier.h"
 
 #include "uCapsConverter.h"
-#include "uOrvMessages.h"
+#include "platform/uMessageIds.h"
 
 #include <array>
 #include <atomic>
@@ -46,9 +46,8 @@ struct TAudioNotifierPrivate {
     {
         if (!reporting || !described)
             return;
-        const QByteArray rec = PackAudioData(current);
-        PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, rec);
-        PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, rec);
+        PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, current);
+        PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, current);
     }
 };
 

@@ -109,5 +109,3 @@ private:
     std::atomic<int> m_generation{0};
 };
 
-// Private message: a graph event from the bus (WParam result, LParam generation).
-constexpr quint32 WM_ORV_GRAPHEVENT = 0x24F0;

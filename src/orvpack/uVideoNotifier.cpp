@@ -3,7 +3,7 @@
 #include "uCapsConverter.h"
 #include "uBufferMap.h"
 #include "uMpeg2Header.h"
-#include "uOrvMessages.h"
+#include "platform/uMessageIds.h"
 
 #include <array>
 #include <atomic>
@@ -57,7 +57,7 @@ struct TVideoNotifierPrivate {
             PostMessage(durationTarget, WM_ORV_FRAMEDURATION, qint64(uint32_t(lastDuration)), 0);
         }
         if (formatReporting)
-            PostMessage(formatTarget, WM_ORV_VIDEOFORMAT, 0, 0, PackVideoData(current));
+            PostMessage(formatTarget, WM_ORV_VIDEOFORMAT, 0, 0, current);
     }
 };
 
