@@ -161,6 +161,18 @@ TStmt PrepareStmt(sqlite3* db, const QString& sql, bool persistent)
     return stmt;
 }
 
+bool StepRow(sqlite3* db, sqlite3_stmt* stmt, const char* what)
+{
+    if (!stmt)
+        return false;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        qCWarning(lcCatalogue) << what << "failed:" << SqlErrorText(db);
+    return false;
+}
+
 bool StepDone(sqlite3* db, sqlite3_stmt* stmt, const char* what)
 {
     if (!stmt)
@@ -288,7 +300,7 @@ QStringList TTable::MissingColumns(sqlite3* conn) const
         return missing;
     BindText(stmt.get(), 1, Name);
     QStringList present;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    while (StepRow(conn, stmt.get(), "reading the columns of a table"))
         present << ColumnText(stmt.get(), 0).toLower();
     for (int i = 0; i < Columns.Count(); ++i)
         if (!present.contains(Columns[i].Name.toLower()))
@@ -355,7 +367,7 @@ void TTableSource::SetQuery(sqlite3* conn, const QString& tableName, const QStri
 int TTableSource::Count()
 {
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
-    if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+    if (StepRow(Db, stmt.get(), "counting rows"))
         return sqlite3_column_int(stmt.get(), 0);
     return 0;
 }
@@ -375,7 +387,7 @@ bool TTableSource::Open(int offset, int limit)
 
 bool TTableSource::Next()
 {
-    return Stmt && sqlite3_step(Stmt.get()) == SQLITE_ROW;
+    return StepRow(Db, Stmt.get(), "reading rows");
 }
 
 void TTableSource::Close()
@@ -478,7 +490,7 @@ bool TBaseItem::Update()
         const QString where = QStringLiteral(" WHERE numero=") + QString::number(Numero);
         {
             TStmt stmt = PrepareStmt(db, QStringLiteral("SELECT Datecatalogue FROM ") + Table->Name + where);
-            if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+            if (StepRow(db, stmt.get(), "reading the catalogue date"))
                 DateCatalogue = sqlite3_column_double(stmt.get(), 0);
         }
         DateModify = NowOle();
@@ -517,7 +529,7 @@ bool TBaseItem::LoadByNumero()
     return Guarded("load", *this, [&] {
         TStmt stmt = PrepareStmt(Db(), QStringLiteral("SELECT * FROM ") + (Table ? Table->Name : QString())
                                            + QStringLiteral(" WHERE numero= ") + QString::number(Numero));
-        return stmt && sqlite3_step(stmt.get()) == SQLITE_ROW && ReadRow(stmt.get());
+        return StepRow(Db(), stmt.get(), "loading a record") && ReadRow(stmt.get());
     });
 }
 

@@ -48,6 +48,9 @@ TStmt PrepareStmt(sqlite3* db, const QString& sql, bool persistent = false);
 // Steps a statement that returns no row; a failure is logged with SQLite's text and
 // what (the operation) as context. True on SQLITE_DONE.
 bool StepDone(sqlite3* db, sqlite3_stmt* stmt, const char* what);
+// Steps a statement for its next row: true on a row, false at the end or on a failure
+// (logged as StepDone does).
+bool StepRow(sqlite3* db, sqlite3_stmt* stmt, const char* what);
 
 // Line lists are stored as their lines joined with CR LF.
 QString JoinLines(const QStringList& lines);

@@ -132,7 +132,7 @@ void ShowItemInFileManager(const QString& path)
 int TFileBoxSource::Count()
 {
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
-    if (!stmt || BindAll(stmt.get(), Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    if (!stmt || BindAll(stmt.get(), Params) != SQLITE_OK || !StepRow(Db, stmt.get(), "counting the list"))
         return 0;
     return sqlite3_column_int(stmt.get(), 0);
 }
@@ -723,7 +723,7 @@ int TOrvFileBox::Count()
 {
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT count(*) From ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition());
-    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt.get(), "reading the list"))
         return 0;
     return sqlite3_column_int(stmt.get(), 0);
 }
@@ -735,7 +735,7 @@ std::unique_ptr<TBaseSRFichier> TOrvFileBox::RecordAt(int position)
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort
                                        + QStringLiteral(" LIMIT 1 OFFSET ") + QString::number(position));
-    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt.get(), "reading the list"))
         return nullptr;
     std::unique_ptr<TBaseSRFichier> rec = NewItem();
     if (!rec->ReadRow(stmt.get()))
@@ -756,7 +756,7 @@ QStringList TOrvFileBox::CaptionsOfSelection()
         if (sel[i] < 0)
             continue;
         sqlite3_bind_int(stmt.get(), 1, sel[i]);
-        if (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        if (StepRow(m_db, stmt.get(), "reading a caption"))
             captions << ColumnText(stmt.get(), 0);
         sqlite3_reset(stmt.get());
     }
@@ -770,7 +770,7 @@ QStringList TOrvFileBox::CaptionsOfList()
                                        + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort);
     if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK)
         return captions;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    while (StepRow(m_db, stmt.get(), "reading the captions of the list"))
         captions << ColumnText(stmt.get(), 0);
     return captions;
 }
