@@ -115,6 +115,7 @@ void TOrvSwitch::ExecuteQueue()
 {
     m_executing = true;
     try {
+        // Synchronous by design: pending messages are handled before and after each item.
         for (m_index = 0; m_index < static_cast<int>(m_queue.size()); ++m_index) {
             QCoreApplication::processEvents();
             TActionEx* item = m_queue[m_index].get();

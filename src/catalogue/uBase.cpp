@@ -1,4 +1,5 @@
 #include "uBase.h"
+#include "uCatalogueLog.h"
 #include "uJournalVfs.h"
 
 #include <QCollator>
@@ -7,16 +8,6 @@
 #include <sqlite3.h>
 
 // ---- Connection and statements -------------------------------------------------
-
-void TDbCloser::operator()(sqlite3* db) const
-{
-    sqlite3_close_v2(db);
-}
-
-void TStmtFinalizer::operator()(sqlite3_stmt* stmt) const
-{
-    sqlite3_finalize(stmt);
-}
 
 namespace {
 
@@ -59,11 +50,6 @@ void WideUpper(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_text16(ctx, Utf16(up), static_cast<int>(up.size() * 2), SQLITE_TRANSIENT);
 }
 
-QString ErrorText(sqlite3* db)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database connection");
-}
-
 } // namespace
 
 TDbConnection OpenDatabase(const QString& path)
@@ -76,16 +62,20 @@ TDbConnection OpenDatabase(const QString& path)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, JournalVfsName());
     TDbConnection conn(raw);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        qCWarning(lcCatalogue) << "cannot open the catalogue" << path << ":" << SqlErrorText(raw);
         return {};
+    }
     // A new file stores its texts as UTF-16, like the statements and bindings; an
     // existing file keeps its encoding (the pragma is then ignored).
     sqlite3_exec(raw, "PRAGMA encoding = 'UTF-16le'", nullptr, nullptr, nullptr);
     // Pages are read through a memory map instead of one read call each; a listing
     // visits every row of the list.
     sqlite3_exec(raw, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    if (sqlite3_create_collation(raw, "NOWIDECASE", SQLITE_UTF16LE, nullptr, &NoWideCaseCompare) != SQLITE_OK)
+    if (sqlite3_create_collation(raw, "NOWIDECASE", SQLITE_UTF16LE, nullptr, &NoWideCaseCompare) != SQLITE_OK) {
+        qCWarning(lcCatalogue) << "catalogue" << path << ": cannot register NOWIDECASE:" << SqlErrorText(raw);
         return {};
+    }
     return conn;
 }
 
@@ -95,8 +85,10 @@ bool CloseDatabase(TDbConnection& conn)
         return true;
     sqlite3* raw = conn.release();
     const bool ok = sqlite3_close(raw) == SQLITE_OK;
-    if (!ok)
+    if (!ok) {
+        qCWarning(lcCatalogue) << "closing the catalogue:" << SqlErrorText(raw);
         sqlite3_close_v2(raw);  // statements still open: closes once they are finalized
+    }
     return ok;
 }
 
@@ -104,9 +96,13 @@ bool RegisterWideUpper(sqlite3* db)
 {
     if (!db)
         return false;
-    return sqlite3_create_function16(db, u"wideupper", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
-                                     &WideUpper, nullptr, nullptr)
-           == SQLITE_OK;
+    if (sqlite3_create_function16(db, u"wideupper", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, &WideUpper,
+                                  nullptr, nullptr)
+        != SQLITE_OK) {
+        qCWarning(lcCatalogue) << "cannot register wideupper:" << SqlErrorText(db);
+        return false;
+    }
+    return true;
 }
 
 void ExecScript(sqlite3* db, const QString& script)
@@ -129,7 +125,7 @@ void ExecScript(sqlite3* db, const QString& script)
             while (rc == SQLITE_ROW);
         }
         if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const std::string message = ErrorText(db).toStdString();
+            const std::string message = SqlErrorText(db).toStdString();
             stmt.reset();
             if (wasAutocommit && !sqlite3_get_autocommit(db))
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -147,6 +143,7 @@ bool TryExecScript(sqlite3* db, const QString& script, QString* error)
         ExecScript(db, script);
         return true;
     } catch (const std::exception& e) {
+        qCWarning(lcCatalogue) << "script failed:" << e.what() << "in" << script.left(200);
         if (error)
             *error = QString::fromUtf8(e.what());
         return false;
@@ -155,26 +152,37 @@ bool TryExecScript(sqlite3* db, const QString& script, QString* error)
 
 TStmt PrepareStmt(sqlite3* db, const QString& sql, bool persistent)
 {
+    // Without a connection every statement fails silently: the catalogue is not open yet.
     if (!db)
         return {};
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare16_v3(db, sql.utf16(), -1, persistent ? SQLITE_PREPARE_PERSISTENT : 0, &raw, nullptr)
-        != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return {};
-    }
-    return TStmt(raw);
+    TStmt stmt = TSqlStatement::Prepare(db, sql, persistent);
+    if (!stmt)
+        qCWarning(lcCatalogue) << "cannot prepare" << sql << ":" << SqlErrorText(db);
+    return stmt;
 }
 
-int BindText(sqlite3_stmt* stmt, int index, const QString& text)
+bool StepRow(sqlite3* db, sqlite3_stmt* stmt, const char* what)
 {
-    return sqlite3_bind_text16(stmt, index, Utf16(text), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+    if (!stmt)
+        return false;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        qCWarning(lcCatalogue) << what << "failed:" << SqlErrorText(db);
+    return false;
 }
 
-QString ColumnText(sqlite3_stmt* stmt, int index)
+bool StepDone(sqlite3* db, sqlite3_stmt* stmt, const char* what)
 {
-    const void* p = sqlite3_column_text16(stmt, index);
-    return FromUtf16(p, sqlite3_column_bytes16(stmt, index));
+    if (!stmt)
+        return false;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc != SQLITE_ROW)
+        qCWarning(lcCatalogue) << what << "failed:" << SqlErrorText(db);
+    return false;
 }
 
 QString JoinLines(const QStringList& lines)
@@ -292,7 +300,7 @@ QStringList TTable::MissingColumns(sqlite3* conn) const
         return missing;
     BindText(stmt.get(), 1, Name);
     QStringList present;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    while (StepRow(conn, stmt.get(), "reading the columns of a table"))
         present << ColumnText(stmt.get(), 0).toLower();
     for (int i = 0; i < Columns.Count(); ++i)
         if (!present.contains(Columns[i].Name.toLower()))
@@ -359,7 +367,7 @@ void TTableSource::SetQuery(sqlite3* conn, const QString& tableName, const QStri
 int TTableSource::Count()
 {
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
-    if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+    if (StepRow(Db, stmt.get(), "counting rows"))
         return sqlite3_column_int(stmt.get(), 0);
     return 0;
 }
@@ -379,7 +387,7 @@ bool TTableSource::Open(int offset, int limit)
 
 bool TTableSource::Next()
 {
-    return Stmt && sqlite3_step(Stmt.get()) == SQLITE_ROW;
+    return StepRow(Db, Stmt.get(), "reading rows");
 }
 
 void TTableSource::Close()
@@ -425,22 +433,52 @@ bool TBaseItem::SameAsRow(sqlite3_stmt* stmt)
     return ColumnText(stmt, colCommentaire) == JoinLines(Commentaire);
 }
 
+namespace {
+
+// The boundary of a record operation: whatever went wrong is logged with the record
+// and the caller gets false, as every catalogue operation reports failure.
+template <class F>
+bool Guarded(const char* operation, const TBaseItem& item, F&& run)
+{
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        qCWarning(lcCatalogue) << operation << "of record" << item.Numero << "in"
+                               << (item.Table ? item.Table->Name : QString()) << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcCatalogue) << operation << "of record" << item.Numero << "in"
+                               << (item.Table ? item.Table->Name : QString()) << "failed";
+    }
+    return false;
+}
+
+bool BindFailed(sqlite3* db, const char* operation, const TBaseItem& item)
+{
+    qCWarning(lcCatalogue) << "binding the values of record" << item.Numero << "for" << operation
+                           << "failed:" << SqlErrorText(db);
+    return false;
+}
+
+} // namespace
+
 bool TBaseItem::Insert()
 {
     sqlite3* db = Db();
     if (!db)
         return false;
-    try {
+    return Guarded("insert", *this, [&] {
         DateCatalogue = NowOle();
         DateModify = DateCatalogue;
         TStmt stmt = PrepareStmt(db, QStringLiteral("INSERT INTO ") + Table->Name + u' ' + Table->InsertClause);
-        if (!stmt || !BindValues(stmt.get()) || sqlite3_step(stmt.get()) != SQLITE_DONE)
+        if (!stmt)
+            return false;
+        if (!BindValues(stmt.get()))
+            return BindFailed(db, "insert", *this);
+        if (!StepDone(db, stmt.get(), "insert"))
             return false;
         Numero = static_cast<int32_t>(sqlite3_last_insert_rowid(db));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TBaseItem::Update()
@@ -448,28 +486,29 @@ bool TBaseItem::Update()
     sqlite3* db = Db();
     if (!db)
         return false;
-    try {
+    return Guarded("update", *this, [&] {
         const QString where = QStringLiteral(" WHERE numero=") + QString::number(Numero);
         {
             TStmt stmt = PrepareStmt(db, QStringLiteral("SELECT Datecatalogue FROM ") + Table->Name + where);
-            if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+            if (StepRow(db, stmt.get(), "reading the catalogue date"))
                 DateCatalogue = sqlite3_column_double(stmt.get(), 0);
         }
         DateModify = NowOle();
         TStmt stmt = PrepareStmt(db, QStringLiteral("UPDATE ") + Table->Name + QStringLiteral(" SET")
                                          + Table->SetClause + where);
-        return stmt && BindValues(stmt.get()) && sqlite3_step(stmt.get()) == SQLITE_DONE;
-    } catch (...) {
-        return false;
-    }
+        if (!stmt)
+            return false;
+        if (!BindValues(stmt.get()))
+            return BindFailed(db, "update", *this);
+        return StepDone(db, stmt.get(), "update");
+    });
 }
 
 void TBaseItem::Delete()
 {
     TStmt stmt = PrepareStmt(Db(), QStringLiteral("DELETE FROM ") + (Table ? Table->Name : QString())
                                        + QStringLiteral(" WHERE numero= ") + QString::number(Numero));
-    if (stmt)
-        sqlite3_step(stmt.get());
+    StepDone(Db(), stmt.get(), "delete");
 }
 
 void TBaseItem::Clear()
@@ -487,22 +526,16 @@ QString TBaseItem::GetText() const
 
 bool TBaseItem::LoadByNumero()
 {
-    try {
+    return Guarded("load", *this, [&] {
         TStmt stmt = PrepareStmt(Db(), QStringLiteral("SELECT * FROM ") + (Table ? Table->Name : QString())
                                            + QStringLiteral(" WHERE numero= ") + QString::number(Numero));
-        return stmt && sqlite3_step(stmt.get()) == SQLITE_ROW && ReadRow(stmt.get());
-    } catch (...) {
-        return false;
-    }
+        return StepRow(Db(), stmt.get(), "loading a record") && ReadRow(stmt.get());
+    });
 }
 
 bool TBaseItem::ReadFromSource(TTableSource& source)
 {
-    try {
-        return ReadRow(source.Stmt.get());
-    } catch (...) {
-        return false;
-    }
+    return Guarded("read", *this, [&] { return ReadRow(source.Stmt.get()); });
 }
 
 bool TBaseCaption::BindValues(sqlite3_stmt* stmt)
@@ -534,21 +567,22 @@ bool TBaseCaption::FindByCaption()
     sqlite3* db = Db();
     if (!db)
         return false;
-    bool found = false;
-    try {
+    const bool found = Guarded("lookup by caption", *this, [&] {
         // The column's own (NOCASE) comparison lets the Caption index narrow the rows;
         // the binary one keeps only the exact path.
         TStmt stmt = PrepareStmt(db, QStringLiteral("SELECT numero FROM ") + Table->Name
                                          + QStringLiteral(" WHERE Caption = ?1 AND Caption = ?1 COLLATE BINARY"));
         if (!stmt || BindText(stmt.get(), 1, Caption) != SQLITE_OK)
             return false;
-        if (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_ROW) {
             Numero = sqlite3_column_int(stmt.get(), 0);
-            found = true;
+            return true;
         }
-    } catch (...) {
+        if (rc != SQLITE_DONE)
+            qCWarning(lcCatalogue) << "lookup of" << Caption << "failed:" << SqlErrorText(db);
         return false;
-    }
+    });
     if (found)
         LoadByNumero();
     return found;

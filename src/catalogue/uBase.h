@@ -3,6 +3,7 @@
 // descriptions that generate their own SQL, the base record class and a paged query
 // source, over the SQLite C API (serialized mode, texts bound and read as UTF-16).
 #include "platform/uDates.h"
+#include "platform/uSqlite.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,16 +18,9 @@ struct sqlite3_stmt;
 
 // ---- Connection and statements -------------------------------------------------
 
-struct TDbCloser {
-    void operator()(sqlite3* db) const;
-};
 // Owner of a catalogue connection; tables and items hold plain references to it.
-using TDbConnection = std::unique_ptr<sqlite3, TDbCloser>;
-
-struct TStmtFinalizer {
-    void operator()(sqlite3_stmt* stmt) const;
-};
-using TStmt = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
+using TDbConnection = TSqlConnection;
+using TStmt = TSqlStatement;
 
 // Opens (creating when missing) a catalogue file in serialized mode and registers the
 // "NOWIDECASE" collation. Empty on failure.
@@ -48,12 +42,15 @@ void ExecScript(sqlite3* db, const QString& script);
 // Same, reporting through the result instead of throwing.
 bool TryExecScript(sqlite3* db, const QString& script, QString* error = nullptr);
 
-// Prepares one UTF-16 statement; empty on failure (or without a connection).
-// persistent: the statement is kept and run many times (a hint to SQLite).
+// Prepares one UTF-16 statement; empty on failure (logged with SQLite's text) or
+// without a connection. persistent: the statement is kept and run many times (a hint).
 TStmt PrepareStmt(sqlite3* db, const QString& sql, bool persistent = false);
-// Texts are bound as UTF-16; an empty text is bound as '' , never NULL.
-int BindText(sqlite3_stmt* stmt, int index, const QString& text);
-QString ColumnText(sqlite3_stmt* stmt, int index);
+// Steps a statement that returns no row; a failure is logged with SQLite's text and
+// what (the operation) as context. True on SQLITE_DONE.
+bool StepDone(sqlite3* db, sqlite3_stmt* stmt, const char* what);
+// Steps a statement for its next row: true on a row, false at the end or on a failure
+// (logged as StepDone does).
+bool StepRow(sqlite3* db, sqlite3_stmt* stmt, const char* what);
 
 // Line lists are stored as their lines joined with CR LF.
 QString JoinLines(const QStringList& lines);

@@ -1,17 +1,15 @@
 #include "uListStatements.h"
 
+#include "uCatalogueLog.h"
+
 #include <sqlite3.h>
 
 namespace {
 
 // Leaves the statement ready for the next file whatever happened to this one.
-struct TResetter {
-    sqlite3_stmt* stmt;
-    ~TResetter()
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
+struct TRewinder {
+    TStmt& stmt;
+    ~TRewinder() { stmt.Rewind(); }
 };
 
 } // namespace
@@ -37,12 +35,18 @@ bool TListStatements::Locate(TBaseCaption* item, double* dateModify)
         *dateModify = item->DateModify;
         return found;
     }
-    TResetter reset{m_locate.get()};
-    if (BindText(m_locate.get(), 1, item->Caption) != SQLITE_OK || sqlite3_step(m_locate.get()) != SQLITE_ROW)
+    TRewinder rewind{m_locate};
+    if (m_locate.BindText(1, item->Caption) != SQLITE_OK)
         return false;
-    item->Numero = sqlite3_column_int(m_locate.get(), 0);
-    *dateModify = sqlite3_column_double(m_locate.get(), 1);
-    return true;
+    const int rc = m_locate.Step();
+    if (rc == SQLITE_ROW) {
+        item->Numero = m_locate.Int(0);
+        *dateModify = m_locate.Double(1);
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        qCWarning(lcCatalogue) << "lookup of" << item->Caption << "failed:" << SqlErrorText(m_db);
+    return false;
 }
 
 bool TListStatements::Touch(int numero, double dateModify)
@@ -53,7 +57,7 @@ bool TListStatements::Touch(int numero, double dateModify)
                               true);
     if (!m_touch)
         return false;
-    TResetter reset{m_touch.get()};
-    return sqlite3_bind_double(m_touch.get(), 1, dateModify) == SQLITE_OK
-           && sqlite3_bind_int(m_touch.get(), 2, numero) == SQLITE_OK && sqlite3_step(m_touch.get()) == SQLITE_DONE;
+    TRewinder rewind{m_touch};
+    return m_touch.BindDouble(1, dateModify) == SQLITE_OK && m_touch.BindInt64(2, numero) == SQLITE_OK
+           && StepDone(m_db, m_touch.get(), "marking a record listed");
 }

@@ -4,6 +4,8 @@
 
 #include "platform/uFileSystem.h"
 #include "uBaseVideoFichiers.h"
+#include "uCatalogueLog.h"
+#include "uExif.h"
 #include "uListStatements.h"
 #include "uThreadOpen.h"
 #include "uVideoFichiers.h"
@@ -34,17 +36,6 @@
 #endif
 
 namespace {
-
-// Worker events, sent to the hidden window and handled on the main thread.
-enum : quint32 {
-    msgOpenStart = 0x2450,
-    msgOpenEnd,
-    msgFolderFound,
-    msgTestExtension,
-    msgBeforeLister,
-    msgIdle,
-    msgFilesFound,
-};
 
 // Records the worker may run ahead of OnOpenFileFound.
 constexpr size_t kFoundAhead = 64;
@@ -143,7 +134,7 @@ void ShowItemInFileManager(const QString& path)
 int TFileBoxSource::Count()
 {
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
-    if (!stmt || BindAll(stmt.get(), Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    if (!stmt || BindAll(stmt.get(), Params) != SQLITE_OK || !StepRow(Db, stmt.get(), "counting the list"))
         return 0;
     return sqlite3_column_int(stmt.get(), 0);
 }
@@ -185,6 +176,8 @@ TOrvFileBox::~TOrvFileBox()
     }
     m_foundRoom.notify_all();
     m_worker->Terminate();
+    // Synchronous by design: a worker blocked in an event it sent needs this thread
+    // to take that event (and drop it) before it can end.
     while (!m_worker->wait(5))
         QCoreApplication::processEvents();
     m_worker.reset();
@@ -278,17 +271,35 @@ void TOrvFileBox::BindView()
 
 // ---- Jobs ------------------------------------------------------------------------
 
-void TOrvFileBox::StartJob(int kind, const QStringList& texts)
+TListJob TOrvFileBox::MakeJob(TJobKind kind, const QStringList& texts) const
+{
+    TListJob job;
+    job.Kind = kind;
+    job.Texts = texts;
+    job.Db = m_db;
+    job.TableName = m_table;
+    job.NewItem = m_itemFactory;
+    job.IncludeZip = IncludeZip;
+    job.UnzipFolder = UnzipFolder;
+    job.ZipExtractor = ZipExtractor;
+    job.TestExtension = static_cast<bool>(OnOpenTestExtension);
+    job.BeforeLister = static_cast<bool>(BeforeLister);
+    job.ExifTool = ExifToolPath();
+    job.ExifTimeLimit = ExifTimeLimit();
+    return job;
+}
+
+void TOrvFileBox::StartJob(TJobKind kind, const QStringList& texts)
 {
     if (m_inWorkerEvent > 0) {
         // Asked from a handler of the running job, which waits for us: the new job is
         // queued and starts once this one has ended.
         m_worker->RequestAbort();
-        m_worker->Post(static_cast<TJobKind>(kind), texts);
+        m_worker->Post(MakeJob(kind, texts));
         return;
     }
     Stop();
-    m_worker->Post(static_cast<TJobKind>(kind), texts);
+    m_worker->Post(MakeJob(kind, texts));
 }
 
 void TOrvFileBox::OpenFiles(const QStringList& paths)
@@ -348,15 +359,10 @@ bool TOrvFileBox::Busy() const
     return m_worker->Busy;
 }
 
-void TOrvFileBox::PostIdle()
-{
-    PostMessage(Handle(), msgIdle);
-}
-
 bool TOrvFileBox::WaitForIdle(int ms)
 {
-    // The main thread keeps handling its events (the worker's among them) and sleeps
-    // in between: the worker's idle message ends the wait.
+    // Synchronous by design: the main thread keeps handling its events while it waits
+    // (the worker's, which it is waiting on, among them); the end of a job ends the wait.
     QElapsedTimer clock;
     clock.start();
     while (!m_worker->Idle()) {
@@ -367,12 +373,10 @@ bool TOrvFileBox::WaitForIdle(int ms)
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(m_worker.get(), &TThreadOpen::JobEnded, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         timer.start(static_cast<int>(std::min<qint64>(left, 1000)));
-        QEventLoop* outer = m_idleLoop;
-        m_idleLoop = &loop;
         if (!m_worker->Idle())
             loop.exec();
-        m_idleLoop = outer;
     }
     QCoreApplication::sendPostedEvents();
     return true;
@@ -400,9 +404,14 @@ bool TOrvFileBox::AbortRequested() const
 
 // ---- Listing -------------------------------------------------------------------
 
-std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const QString& path, const struct stat* known) const
+std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const TItemFactory& newItem, const QString& path,
+                                                          const struct stat* known)
 {
-    std::unique_ptr<TBaseSRFichier> rec = NewItem();
+    if (!newItem)
+        return nullptr;
+    std::unique_ptr<TBaseSRFichier> rec = newItem();
+    if (!rec)
+        return nullptr;
     if (known) {
         rec->Caption = path;
         rec->FileModifyDate = MSecsToOle(static_cast<qint64>(known->st_mtim.tv_sec) * 1000 + known->st_mtim.tv_nsec / 1000000);
@@ -416,10 +425,10 @@ std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const QString& path, c
     return rec;
 }
 
-bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort,
-                             TListStatements* statements, bool* rowPending)
+bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBeforeLister,
+                             const std::atomic_bool* abort, TListStatements* statements, bool* rowPending)
 {
-    if (BeforeLister && !RaiseBeforeLister(rec))
+    if (askBeforeLister && !RaiseBeforeLister(rec))
         return false;
     auto* video = dynamic_cast<TBaseVideoFichier*>(rec);
     if (video)
@@ -473,24 +482,10 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::
     return write;
 }
 
-bool TOrvFileBox::ExtractArchive(const QString& archive)
-{
-    if (!ZipExtractor || UnzipFolder.isEmpty())
-        return false;
-    QDir().mkpath(UnzipFolder);
-    // What the archive gave up to a failing entry is listed all the same; the
-    // extractor reports its own errors.
-    try {
-        ZipExtractor(archive, UnzipFolder);
-    } catch (...) {
-    }
-    return true;
-}
-
 bool TOrvFileBox::ListFileNow(const QString& path)
 {
-    std::unique_ptr<TBaseSRFichier> rec = CreateRecord(Absolute(path));
-    if (rec->Caption.isEmpty() || !ListRecord(rec.get(), nullptr))
+    std::unique_ptr<TBaseSRFichier> rec = CreateRecord(m_itemFactory, Absolute(path));
+    if (!rec || rec->Caption.isEmpty() || !ListRecord(rec.get(), nullptr, static_cast<bool>(BeforeLister)))
         return false;
     RaiseListCountChange();
     return true;
@@ -498,77 +493,89 @@ bool TOrvFileBox::ListFileNow(const QString& path)
 
 // ---- Events --------------------------------------------------------------------
 
-qint64 TOrvFileBox::Send(quint32 msg, void* payload)
+qint64 TOrvFileBox::Send(quint32 msg, std::any record)
 {
     // Records still waiting for their batch go first: events keep their order.
     FlushFilesFound();
     TMessage m;
     m.Msg = msg;
-    m.LParam = reinterpret_cast<qint64>(payload);
-    return SendMessage(Handle(), m);
+    m.Record = std::move(record);
+    // Synchronous by design: the worker waits for each handler's answer.
+    return SendMessage(Handle(), std::move(m));
 }
 
 void TOrvFileBox::WndProc(TMessage& message)
 {
-    message.Result = 0;
-    if (message.Msg == msgFilesFound) {
+    switch (message.Msg) {
+    case WM_FILEBOX_FILESFOUND:
         DeliverFilesFound();
         return;
-    }
-    if (message.Msg == msgIdle) {
-        if (m_idleLoop)
-            m_idleLoop->quit();
+    case WM_FILEBOX_OPENSTART:
+    case WM_FILEBOX_OPENEND:
+    case WM_FILEBOX_FOLDERFOUND:
+    case WM_FILEBOX_TESTEXTENSION:
+    case WM_FILEBOX_BEFORELISTER:
+        HandleWorkerEvent(message);
         return;
-    }
-    if (message.Msg < msgOpenStart || message.Msg > msgBeforeLister) {
+    default:
         TOrvActionComponent::WndProc(message);
-        return;
     }
+}
+
+void TOrvFileBox::HandleWorkerEvent(TMessage& message)
+{
+    message.Result = 0;
     if (m_destroying)
         return;
-    void* payload = reinterpret_cast<void*>(message.LParam);
+    const QString* text = message.RecordAs<QString>();
+    const auto* rec = message.RecordAs<std::shared_ptr<TBaseSRFichier>>();
     ++m_inWorkerEvent;
+    // The boundary of the worker's events: a failing handler must not take the worker
+    // down with it. Its question is answered "no".
     try {
         switch (message.Msg) {
-        case msgOpenStart:
+        case WM_FILEBOX_OPENSTART:
             if (OnOpenStart)
                 OnOpenStart();
             break;
-        case msgOpenEnd:
+        case WM_FILEBOX_OPENEND:
             if (OnOpenEnd)
                 OnOpenEnd();
             break;
-        case msgFolderFound:
-            if (OnOpenFolderFound)
-                OnOpenFolderFound(*static_cast<const QString*>(payload));
+        case WM_FILEBOX_FOLDERFOUND:
+            if (OnOpenFolderFound && text)
+                OnOpenFolderFound(*text);
             break;
-        case msgTestExtension:
-            message.Result = !OnOpenTestExtension || OnOpenTestExtension(*static_cast<const QString*>(payload));
+        case WM_FILEBOX_TESTEXTENSION:
+            message.Result = !OnOpenTestExtension || (text && OnOpenTestExtension(*text));
             break;
-        case msgBeforeLister:
-            message.Result = !BeforeLister || BeforeLister(static_cast<TBaseSRFichier*>(payload));
+        case WM_FILEBOX_BEFORELISTER:
+            message.Result = !BeforeLister || (rec && *rec && BeforeLister(rec->get()));
             break;
         }
+    } catch (const std::exception& e) {
+        qCWarning(lcCatalogue) << "file box event handler" << Qt::hex << message.Msg << "failed:" << e.what();
+        message.Result = 0;
     } catch (...) {
-        // A failing handler must not take the worker down with it.
+        qCWarning(lcCatalogue) << "file box event handler" << Qt::hex << message.Msg << "failed";
+        message.Result = 0;
     }
     --m_inWorkerEvent;
 }
 
 void TOrvFileBox::RaiseOpenStart()
 {
-    Send(msgOpenStart, nullptr);
+    Send(WM_FILEBOX_OPENSTART);
 }
 
 void TOrvFileBox::RaiseOpenEnd()
 {
-    Send(msgOpenEnd, nullptr);
+    Send(WM_FILEBOX_OPENEND);
 }
 
 void TOrvFileBox::RaiseFolderFound(const QString& folder)
 {
-    QString copy = folder;
-    Send(msgFolderFound, &copy);
+    Send(WM_FILEBOX_FOLDERFOUND, folder);
 }
 
 void TOrvFileBox::RaiseFileFound(std::unique_ptr<TBaseSRFichier> rec, bool rowPending)
@@ -585,7 +592,7 @@ void TOrvFileBox::RaiseFileFound(std::unique_ptr<TBaseSRFichier> rec, bool rowPe
     m_foundLast = now;
     if (!m_foundPosted && (slow || m_found.size() >= kFoundBatch || now - m_foundSince > kFoundWait)) {
         m_foundPosted = true;
-        PostMessage(Handle(), msgFilesFound);
+        PostMessage(Handle(), WM_FILEBOX_FILESFOUND);
     }
 }
 
@@ -594,7 +601,7 @@ void TOrvFileBox::FlushFilesFound()
     std::lock_guard lock(m_foundLock);
     if (!m_found.empty() && !m_foundPosted) {
         m_foundPosted = true;
-        PostMessage(Handle(), msgFilesFound);
+        PostMessage(Handle(), WM_FILEBOX_FILESFOUND);
     }
 }
 
@@ -618,8 +625,11 @@ void TOrvFileBox::DeliverFilesFound()
                     f.rec->LoadByNumero();
                 OnOpenFileFound(f.rec.get());
             }
-        } catch (...) {
+        } catch (const std::exception& e) {
             // A failing handler must not stop the others.
+            qCWarning(lcCatalogue) << "OnOpenFileFound failed for" << f.rec->Caption << ":" << e.what();
+        } catch (...) {
+            qCWarning(lcCatalogue) << "OnOpenFileFound failed for" << f.rec->Caption;
         }
         f.rec.reset();  // freed right after its handler
     }
@@ -628,13 +638,14 @@ void TOrvFileBox::DeliverFilesFound()
 
 bool TOrvFileBox::RaiseTestExtension(const QString& lowerExt)
 {
-    QString copy = lowerExt;
-    return Send(msgTestExtension, &copy) != 0;
+    return Send(WM_FILEBOX_TESTEXTENSION, lowerExt) != 0;
 }
 
-bool TOrvFileBox::RaiseBeforeLister(TBaseSRFichier* rec)
+bool TOrvFileBox::RaiseBeforeLister(const TBaseSRFichier* rec)
 {
-    return Send(msgBeforeLister, rec) != 0;
+    // The handler sees a copy of what is known before listing (path, date, table),
+    // never the worker's own record.
+    return Send(WM_FILEBOX_BEFORELISTER, std::make_shared<TBaseSRFichier>(*rec)) != 0;
 }
 
 void TOrvFileBox::RaiseListCountChange()
@@ -650,8 +661,11 @@ void TOrvFileBox::Exec(const QString& sql, const QStringList& params)
     TStmt stmt = PrepareStmt(m_db, sql);
     if (!stmt || BindAll(stmt.get(), params) != SQLITE_OK)
         return;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
     }
+    if (rc != SQLITE_DONE)
+        qCWarning(lcCatalogue) << sql << "failed:" << SqlErrorText(m_db);
 }
 
 void TOrvFileBox::ClearList()
@@ -668,8 +682,8 @@ void TOrvFileBox::ClearSelected()
     if (stmt && m_view) {
         const TintegerList& sel = m_view->Selection();
         for (int i = 0; i < sel.Count(); ++i) {
-            sqlite3_bind_int(stmt.get(), 1, sel[i]);
-            sqlite3_step(stmt.get());
+            stmt.BindInt64(1, sel[i]);
+            StepDone(m_db, stmt.get(), "unlisting a selected record");
             sqlite3_reset(stmt.get());
         }
     }
@@ -712,7 +726,7 @@ int TOrvFileBox::Count()
 {
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT count(*) From ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition());
-    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt.get(), "reading the list"))
         return 0;
     return sqlite3_column_int(stmt.get(), 0);
 }
@@ -724,7 +738,7 @@ std::unique_ptr<TBaseSRFichier> TOrvFileBox::RecordAt(int position)
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort
                                        + QStringLiteral(" LIMIT 1 OFFSET ") + QString::number(position));
-    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt.get(), "reading the list"))
         return nullptr;
     std::unique_ptr<TBaseSRFichier> rec = NewItem();
     if (!rec->ReadRow(stmt.get()))
@@ -745,7 +759,7 @@ QStringList TOrvFileBox::CaptionsOfSelection()
         if (sel[i] < 0)
             continue;
         sqlite3_bind_int(stmt.get(), 1, sel[i]);
-        if (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        if (StepRow(m_db, stmt.get(), "reading a caption"))
             captions << ColumnText(stmt.get(), 0);
         sqlite3_reset(stmt.get());
     }
@@ -759,7 +773,7 @@ QStringList TOrvFileBox::CaptionsOfList()
                                        + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort);
     if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK)
         return captions;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    while (StepRow(m_db, stmt.get(), "reading the captions of the list"))
         captions << ColumnText(stmt.get(), 0);
     return captions;
 }

@@ -1,15 +1,18 @@
 #pragma once
 // TOrvFileBox: fills the catalogue and keeps the current list (the records with
-// Listed = 1). Scans run on the TThreadOpen worker and report through events raised
-// on the main thread while the worker waits for each handler.
+// Listed = 1). Scans run on the TThreadOpen worker, which works on a copy of what it
+// needs (TListJob) and reports through events raised on the main thread while it
+// waits for each handler.
 #include "actions/uScriptAction.h"
 #include "actions/uWndComponent.h"
 #include "uBase.h"
 #include "uBaseSRFichiers.h"
 #include "uBlocsView.h"
+#include "uThreadOpen.h"
 
 #include <QString>
 #include <QStringList>
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,19 +27,14 @@ class TThreadOpen;
 class TExifRunner;
 class TListStatements;
 struct stat;
-class QEventLoop;
 
 using TOpenEvent = std::function<void()>;
 using TFolderFoundEvent = std::function<void(const QString& wfolder)>;
 using TFileFoundEvent = std::function<void(TBaseSRFichier* sf)>;
 using TTestExtensionEvent = std::function<bool(const QString& wLowerExtension)>;
 using TBeforeListerEvent = std::function<bool(TBaseSRFichier* bf)>;
-// Extracts every entry of archive inside folder (never outside it); true on success.
-using TZipExtractor = std::function<bool(const QString& archive, const QString& folder)>;
 // Shows a file in the file manager, selected.
 using TShowItemHandler = std::function<void(const QString& path)>;
-// Creates an empty record of the class the box lists.
-using TItemFactory = std::function<std::unique_ptr<TBaseSRFichier>()>;
 
 // The dialogs of the prepare handlers; tests and headless callers put their own.
 class TFileBoxDialogs {
@@ -187,22 +185,20 @@ public:
 
     void WndProc(TMessage& message) override;
 
-    // ---- Used by the worker (any thread)
+    // ---- Used by the worker (any thread); none of these reads the box's settings
     bool AbortRequested() const;
-    // A record for path: Caption and FileModifyDate when it exists, else empty.
-    // The record of a file with its path and last-write time; known is the file's
-    // status when the caller already has it.
-    std::unique_ptr<TBaseSRFichier> CreateRecord(const QString& path, const struct stat* known = nullptr) const;
-    // The listing of one record; exif runs ExifTool for new or changed files (null: a
-    // fresh process). Returns true when the record is to be reported as listed.
-    // Lists one record (find or insert, re-read when changed, mark listed). With the
-    // job's statements and rowPending given, an unchanged file's stored row is not
-    // read: *rowPending tells that the record holds only its number, path and dates.
-    bool ListRecord(TBaseSRFichier* rec, TExifRunner* exif, const std::atomic_bool* abort = nullptr,
-                    TListStatements* statements = nullptr, bool* rowPending = nullptr);
-    // Extracts archive into UnzipFolder with the injected extractor; false when nothing
-    // was tried: no extractor or no folder (archives never go to the current folder).
-    bool ExtractArchive(const QString& archive);
+    // A record made by newItem for path: Caption and FileModifyDate when the file
+    // exists, else empty. known is the file's status when the caller already has it.
+    static std::unique_ptr<TBaseSRFichier> CreateRecord(const TItemFactory& newItem, const QString& path,
+                                                        const struct stat* known = nullptr);
+    // Lists one record (find or insert, re-read when changed, mark listed); exif runs
+    // ExifTool for new or changed files (null: a fresh process); askBeforeLister: raise
+    // BeforeLister first. With the job's statements and rowPending given, an unchanged
+    // file's stored row is not read: *rowPending tells that the record holds only its
+    // number, path and dates. Returns true when the record is to be reported as listed.
+    bool ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBeforeLister,
+                    const std::atomic_bool* abort = nullptr, TListStatements* statements = nullptr,
+                    bool* rowPending = nullptr);
     void RaiseOpenStart();
     void RaiseOpenEnd();
     void RaiseFolderFound(const QString& folder);
@@ -211,21 +207,21 @@ public:
     // rowPending: only the row's number is known; the row is loaded for the handler.
     void RaiseFileFound(std::unique_ptr<TBaseSRFichier> rec, bool rowPending = false);
     bool RaiseTestExtension(const QString& lowerExt);
-    bool RaiseBeforeLister(TBaseSRFichier* rec);
-    bool HasTestExtension() const { return static_cast<bool>(OnOpenTestExtension); }
-    // Tells the main thread the worker went idle (ends a WaitForIdle).
-    void PostIdle();
+    bool RaiseBeforeLister(const TBaseSRFichier* rec);
 
 private:
     static const TActionTable<TOrvFileBox>& ActionTable();
     // Reopens the last files and the active file, or forgets them.
     void OpenLastFiles(bool open);
-    void StartJob(int kind, const QStringList& texts);
+    void StartJob(TJobKind kind, const QStringList& texts);
+    TListJob MakeJob(TJobKind kind, const QStringList& texts) const;
     void Exec(const QString& sql, const QStringList& params = {});
     QString ListCondition() const;
     void DropFiles(QStringList& files, bool& continueDrop);
     void RaiseListCountChange();
-    qint64 Send(quint32 msg, void* payload);
+    // Raises a worker event on the main thread and waits for its handler.
+    qint64 Send(quint32 msg, std::any record = {});
+    void HandleWorkerEvent(TMessage& message);
 
     std::atomic<sqlite3*> m_db{nullptr};
     QString m_table;
@@ -254,6 +250,5 @@ private:
     bool m_foundPosted = false;
     std::chrono::steady_clock::time_point m_foundSince;  // first record not yet posted
     std::chrono::steady_clock::time_point m_foundLast;   // last record queued
-    QEventLoop* m_idleLoop = nullptr;
     std::atomic_bool m_destroying{false};
 };

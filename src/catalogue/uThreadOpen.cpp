@@ -1,10 +1,12 @@
 #include "uThreadOpen.h"
 
 #include "platform/uFileSystem.h"
+#include "uCatalogueLog.h"
 #include "uExifStayOpen.h"
 #include "uListStatements.h"
 #include "uOrvFileBox.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +89,12 @@ QString TrimControls(const QString& s)
     return s.mid(b, e - b);
 }
 
+// The job's runner when no ExifTool is configured: the Exif columns stay empty.
+class TNoExif : public TExifRunner {
+public:
+    bool Run(const QString&, QStringList&) override { return false; }
+};
+
 qint64 MonotonicMs()
 {
     static QElapsedTimer clock = [] {
@@ -110,12 +118,11 @@ TThreadOpen::~TThreadOpen()
     wait();
 }
 
-void TThreadOpen::Post(TJobKind kind, const QStringList& texts)
+void TThreadOpen::Post(TListJob job)
 {
     {
         std::lock_guard lock(m_lock);
-        m_kind = kind;
-        m_texts = texts;
+        m_posted = std::move(job);
         m_hasJob = true;
     }
     m_wake.notify_one();
@@ -168,34 +175,34 @@ QString TThreadOpen::CurrentFolder() const
 void TThreadOpen::run()
 {
     for (;;) {
-        TJobKind kind;
-        QStringList texts;
         {
             std::unique_lock lock(m_lock);
             m_wake.wait(lock, [this] { return m_stop || m_hasJob; });
             if (m_stop)
                 break;
-            kind = m_kind;
-            texts = m_texts;
+            m_job = std::move(m_posted);
+            m_posted = TListJob{};
             m_hasJob = false;
             m_running = true;
             Abort = false;
         }
-        RunJob(kind, texts);
+        RunJob();
+        m_job = TListJob{};
         {
             std::lock_guard lock(m_lock);
             m_running = false;
         }
         m_idle.notify_all();
-        m_box->PostIdle();
+        emit JobEnded();
     }
     std::lock_guard lock(m_lock);
     m_running = false;
     m_idle.notify_all();
 }
 
-void TThreadOpen::RunJob(TJobKind kind, const QStringList& texts)
+void TThreadOpen::RunJob()
 {
+    const QStringList& texts = m_job.Texts;
     Busy = true;
     Count = 0;
     Listed = 0;
@@ -204,13 +211,14 @@ void TThreadOpen::RunJob(TJobKind kind, const QStringList& texts)
     m_sameDevice = false;
     {
         // One ExifTool serves the whole job; it starts with the first file to read.
-        TExifStayOpen exif;
-        m_exif = &exif;
-        TListStatements statements(m_box->Connection(), m_box->TableName());
+        TExifStayOpen exif(m_job.ExifTool, m_job.ExifTimeLimit);
+        TNoExif noExif;
+        m_exif = m_job.ExifTool.isEmpty() ? static_cast<TExifRunner*>(&noExif) : &exif;
+        TListStatements statements(m_job.Db, m_job.TableName);
         m_statements = &statements;
         m_box->RaiseOpenStart();
         try {
-            switch (kind) {
+            switch (m_job.Kind) {
             case jkFiles:
                 for (const QString& p : texts) {
                     if (Abort)
@@ -251,8 +259,11 @@ void TThreadOpen::RunJob(TJobKind kind, const QStringList& texts)
                 }
                 break;
             }
-        } catch (...) {
+        } catch (const std::exception& e) {
             // A failing step ends the job, never the worker.
+            qCWarning(lcCatalogue) << "listing job ended by a failure in" << CurrentFolder() << ":" << e.what();
+        } catch (...) {
+            qCWarning(lcCatalogue) << "listing job ended by an unknown failure in" << CurrentFolder();
         }
         CommitIfDue(true);
         m_exif = nullptr;
@@ -348,7 +359,7 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
         if (!regular)
             continue;
         const QString ext = ExtractFileExt(name).toLower();
-        const bool zip = m_box->IncludeZip && ext == QLatin1String(".zip");
+        const bool zip = m_job.IncludeZip && ext == QLatin1String(".zip");
         if ((zip || Accepted(ext)) && !Abort)
             zip ? ListArchive(path) : ListFile(path, &st);
     }
@@ -357,7 +368,7 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
 
 bool TThreadOpen::Accepted(const QString& lowerExt)
 {
-    if (!m_box->HasTestExtension())
+    if (!m_job.TestExtension)
         return true;
     // The answer depends on the extension only; one question per extension and job.
     const auto it = m_extensions.constFind(lowerExt);
@@ -374,22 +385,41 @@ void TThreadOpen::ListArchive(const QString& path)
     // and extracted, again by the scan of that folder.
     if (!m_extracted.insert(path).second)
         return;
-    if (!m_box->ExtractArchive(path))
+    if (!ExtractArchive(path))
         return;
-    QString folder = m_box->UnzipFolder;
+    QString folder = m_job.UnzipFolder;
     if (!folder.endsWith(u'/'))
         folder += u'/';
     Scan(folder + QStringLiteral("*.*"), false);
 }
 
+bool TThreadOpen::ExtractArchive(const QString& archive)
+{
+    // Archives never go to the current folder: no folder, no extraction.
+    if (!m_job.ZipExtractor || m_job.UnzipFolder.isEmpty())
+        return false;
+    QDir().mkpath(m_job.UnzipFolder);
+    // What the archive gave up to a failing entry is listed all the same; the
+    // extractor reports its own errors.
+    try {
+        m_job.ZipExtractor(archive, m_job.UnzipFolder);
+    } catch (const std::exception& e) {
+        qCWarning(lcCatalogue) << "extracting" << archive << "into" << m_job.UnzipFolder << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcCatalogue) << "extracting" << archive << "into" << m_job.UnzipFolder << "failed";
+    }
+    return true;
+}
+
 void TThreadOpen::ListFile(const QString& path, const struct stat* known)
 {
-    std::unique_ptr<TBaseSRFichier> rec = m_box->CreateRecord(path, known);
-    if (rec->Caption.isEmpty())
+    std::unique_ptr<TBaseSRFichier> rec = TOrvFileBox::CreateRecord(m_job.NewItem, path, known);
+    if (!rec || rec->Caption.isEmpty())
         return;  // vanished
     BeginIfNone();
     bool rowPending = false;
-    const bool listed = m_box->ListRecord(rec.get(), m_exif, &Abort, m_statements, &rowPending);
+    const bool listed =
+        m_box->ListRecord(rec.get(), m_exif, m_job.BeforeLister, &Abort, m_statements, &rowPending);
     CommitIfDue(false);
     if (listed) {
         ++Listed;
@@ -425,24 +455,27 @@ int TThreadOpen::ScanPlayList(const QString& file)
 
 void TThreadOpen::CommitIfDue(bool force)
 {
-    sqlite3* db = m_box->Connection();
+    sqlite3* db = m_job.Db;
     if (!db || m_txStart < 0 || (!force && MonotonicMs() - m_txStart < kCommitEveryMs))
         return;
     // Another process reading the file can hold the commit back for a moment. A
     // commit still refused stays pending and is tried again at the next file, so the
     // transaction is never left open and forgotten.
+    int rc = SQLITE_OK;
     for (int attempt = 0; attempt < (force ? 500 : 25); ++attempt) {
-        if (sqlite3_get_autocommit(db) || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_BUSY)
+        if (sqlite3_get_autocommit(db) || (rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_BUSY)
             break;
         QThread::msleep(20);
     }
     if (sqlite3_get_autocommit(db))
         m_txStart = -1;
+    else if (force || rc != SQLITE_BUSY)
+        qCWarning(lcCatalogue) << "listing: commit refused, kept pending:" << SqlErrorText(db);
 }
 
 void TThreadOpen::BeginIfNone()
 {
-    sqlite3* db = m_box->Connection();
+    sqlite3* db = m_job.Db;
     // SQLite ends a transaction by itself on a disk error: begin a new one then.
     if (db && m_txStart >= 0 && sqlite3_get_autocommit(db))
         m_txStart = -1;

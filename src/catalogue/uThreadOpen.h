@@ -9,6 +9,8 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -16,9 +18,33 @@ class TOrvFileBox;
 class TListStatements;
 class TBaseSRFichier;
 class TExifRunner;
+struct sqlite3;
 struct stat;
 
+// Extracts every entry of archive inside folder (never outside it); true on success.
+using TZipExtractor = std::function<bool(const QString& archive, const QString& folder)>;
+// Creates an empty record of the class the box lists.
+using TItemFactory = std::function<std::unique_ptr<TBaseSRFichier>()>;
+
 enum TJobKind { jkFiles, jkFolder, jkPlayList, jkAllDrives, jkPaste };
+
+// Everything a job reads of the box, copied on the main thread when the job is
+// posted: the worker never reads the box's fields, which the main thread may change
+// while the job runs. Events go back through the box's messages.
+struct TListJob {
+    TJobKind Kind = jkFiles;
+    QStringList Texts;
+    sqlite3* Db = nullptr;  // the box stops the job before it replaces its connection
+    QString TableName;
+    TItemFactory NewItem;
+    bool IncludeZip = false;
+    QString UnzipFolder;
+    TZipExtractor ZipExtractor;
+    bool TestExtension = false;  // OnOpenTestExtension is set: ask the main thread
+    bool BeforeLister = false;   // BeforeLister is set: ask the main thread
+    QString ExifTool;            // the ExifTool program; empty: none
+    int ExifTimeLimit = 0;
+};
 
 class TThreadOpen : public QThread {
     Q_OBJECT
@@ -27,7 +53,7 @@ public:
     ~TThreadOpen() override;
 
     // Puts a job in the slot (replacing one not yet taken) and wakes the worker.
-    void Post(TJobKind kind, const QStringList& texts);
+    void Post(TListJob job);
     // Drops a job not yet taken; true when there was one.
     bool CancelPending();
     // No job running and none waiting.
@@ -47,17 +73,22 @@ public:
     std::atomic_int Listed{0};  // records listed by the current (or last) job
     QString CurrentFolder() const;
 
+signals:
+    // A job ended (emitted on the worker thread); Idle() tells whether another waits.
+    void JobEnded();
+
 protected:
     void run() override;
 
 private:
-    void RunJob(TJobKind kind, const QStringList& texts);
+    void RunJob();
     int Scan(const QString& pattern, bool recursive);
     int ScanPlayList(const QString& file);
     // known: the file's status when the scan already has it (saves asking again).
     void ListFile(const QString& path, const struct stat* known = nullptr);
     void ListArchive(const QString& path);
     bool Accepted(const QString& lowerExt);
+    bool ExtractArchive(const QString& archive);
     bool MayEnter(const QString& dir, const struct stat& parent, const struct stat& child) const;
     void CommitIfDue(bool force);
     void BeginIfNone();
@@ -69,10 +100,10 @@ private:
     bool m_hasJob = false;
     bool m_running = false;
     bool m_stop = false;
-    TJobKind m_kind = jkFiles;
-    QStringList m_texts;
+    TListJob m_posted;
 
     // Per job, worker thread only.
+    TListJob m_job;
     bool m_sameDevice = false;         // all drives: never leave the scanned file system
     QHash<QString, bool> m_extensions;  // answers of OnOpenTestExtension
     std::set<QString> m_extracted;     // archives already extracted by this job

@@ -5,7 +5,7 @@
 #include "orvpack/uAudioData.h"
 #include "orvpack/uDecoders.h"
 #include "orvpack/uMediaRenderer.h"
-#include "orvpack/uOrvMessages.h"
+#include "platform/uMessageIds.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoData.h"
 #include "orvpack/uBoxedRecords.h"
@@ -27,17 +27,17 @@ struct TFormatSink {
     QString video, audio;
     bool videoSeen = false, audioSeen = false;
     TMessageWindow videoWindow{[this](TMessage& m) {
-        TVideoData d;
-        if (m.Msg != WM_ORV_VIDEOFORMAT || !UnpackVideoData(m.Data, d))
+        const TVideoData* d = m.RecordAs<TVideoData>();
+        if (m.Msg != WM_ORV_VIDEOFORMAT || !d)
             return;
-        video = d.FormatText != QLatin1String("    ") ? d.FormatText + QStringLiteral(" - ") + d.SizeText : d.SizeText;
+        video = d->FormatText != QLatin1String("    ") ? d->FormatText + QStringLiteral(" - ") + d->SizeText : d->SizeText;
         videoSeen = true;
     }};
     TMessageWindow audioWindow{[this](TMessage& m) {
-        TAudioData d;
-        if (m.Msg != WM_ORV_AUDIOFORMAT || m.WParam != kAudioFormatFirst || !UnpackAudioData(m.Data, d))
+        const TAudioData* d = m.RecordAs<TAudioData>();
+        if (m.Msg != WM_ORV_AUDIOFORMAT || m.WParam != kAudioFormatFirst || !d)
             return;
-        audio = d.Description;
+        audio = d->Description;
         audioSeen = true;
     }};
 };

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThread>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -495,7 +496,9 @@ bool TMiniZip::ExtractAll(const QString& folder)
             return fail(QStringLiteral("Extraction interrompue."));
         if (!ExtractEntry(i, dest))
             return false;
-        if (QCoreApplication::instance())
+        // One pending message after each entry, on the main thread only: the listing
+        // worker extracts too, and has no messages of its own.
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
             QCoreApplication::processEvents();
     }
     return true;

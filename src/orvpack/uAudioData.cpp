@@ -1,13 +1,9 @@
 #include "uAudioData.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <algorithm>
 #include <iterator>
 
 namespace {
-
-constexpr quint32 kAudioDataTag = 0x41444154;  // "ADAT"
 
 struct TagName {
     uint16_t tag;
@@ -145,30 +141,6 @@ bool BuildAudioData(const TMediaType& t, bool dvSource, TAudioData& d)
     const int64_t avg = int64_t(ReadU32(t.format, fb::WFX_AvgBytesPerSec)) * 8;
     r.BitRate = int32_t(std::min<int64_t>(avg, INT32_MAX));
     ApplyAudioDescription(r);
-    d = r;
-    return true;
-}
-
-QByteArray PackAudioData(const TAudioData& d)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << kAudioDataTag << d.Name << d.Channels << d.BitsPerSample << d.SampleRate << d.BitRate
-      << d.Description;
-    return out;
-}
-
-bool UnpackAudioData(const QByteArray& bytes, TAudioData& d)
-{
-    QDataStream s(bytes);
-    quint32 tag = 0;
-    s >> tag;
-    if (tag != kAudioDataTag)
-        return false;
-    TAudioData r;
-    s >> r.Name >> r.Channels >> r.BitsPerSample >> r.SampleRate >> r.BitRate >> r.Description;
-    if (s.status() != QDataStream::Ok)
-        return false;
     d = r;
     return true;
 }

@@ -30,5 +30,3 @@ bool BuildAudioData(const TMediaType& type, bool dvSource, TAudioData& data);
 // when rate, bits and channels are all known.
 void ApplyAudioDescription(TAudioData& data);
 
-QByteArray PackAudioData(const TAudioData& data);
-bool UnpackAudioData(const QByteArray& bytes, TAudioData& data);

@@ -1,9 +1,10 @@
 #include "uAudioNotifier.h"
 
 #include "uBoxedRecords.h"
-#include "uOrvMessages.h"
+#include "uCapsConverter.h"
 #include "uOrvNotifier.h"
 #include "uOrvTransform.h"
+#include "platform/uMessageIds.h"
 #include "platform/uMessages.h"
 
 #include <new>
@@ -70,9 +71,8 @@ void Report(TAudioNotifier* self)
     if (!Base(self).formatReporting || !s.described)
         return;
     const HWND target = Base(self).formatTarget;
-    const QByteArray rec = PackAudioData(s.current);
-    PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, rec);
-    PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, rec);
+    PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, s.current);
+    PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, s.current);
     GST_DEBUG_OBJECT(self, "posted audio format \"%s\" to window %" G_GUINT64_FORMAT,
                      qUtf8Printable(s.current.Description), guint64(target));
 }

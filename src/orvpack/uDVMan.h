@@ -25,6 +25,3 @@ private:
     bool m_reporting = false;
 };
 
-// The byte form of a frame record carried by the DV messages.
-QByteArray PackDVframeData(const TDVframeData& data);
-bool UnpackDVframeData(const QByteArray& bytes, TDVframeData& data);

@@ -76,6 +76,7 @@ void TGrapheMan::WaitForState()
         ++polls;
         if (m_graph->GetState(kStatePollMs, st) != VFW_S_STATE_INTERMEDIATE)
             break;
+        // Synchronous by design: the state wait handles pending messages between polls.
         if (OnMainThread())
             QCoreApplication::processEvents();
         QThread::msleep(kStatePollMs);
@@ -263,7 +264,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
 
     if (OnMainThread())
         ResetNavigation();
-    else
+    else  // synchronous by design: the build goes on with the navigation state reset
         QMetaObject::invokeMethod(this, [this] { ResetNavigation(); }, Qt::BlockingQueuedConnection);
 
     int result = kOpenFailed;

@@ -113,5 +113,3 @@ private:
     QString m_lastError;
 };
 
-// Private message: a graph event from the bus (WParam result, LParam generation).
-constexpr quint32 WM_ORV_GRAPHEVENT = 0x24F0;

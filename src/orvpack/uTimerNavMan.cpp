@@ -9,8 +9,6 @@ namespace {
 
 constexpr int64_t kSecond = 10000000;
 constexpr int64_t kMinute = 60 * kSecond;
-constexpr quint32 kTimeCodeMessage = 0x2420;
-constexpr quint32 kFrameDurationMessage = 0x2421;
 
 // Delphi's Copy: a start before the text counts from its first character.
 QString CopyText(const QString& s, int index, int count)
@@ -404,14 +402,15 @@ void TTimerNavman::SetVitesse(bool unclocked)
 
 void TTimerNavman::WndProc(TMessage& message)
 {
-    if (message.Msg == kFrameDurationMessage) {
+    if (message.Msg == WM_ORV_FRAMEDURATION) {
         const int32_t f = int32_t(uint32_t(message.WParam));
         if (f != 0)
             SetFrameDuration(f);
         return;
     }
-    if (message.Msg == kTimeCodeMessage) {
-        const QString text = QString::fromUtf8(message.Data);
+    if (message.Msg == WM_ORV_TIMECODE) {
+        const QString* record = message.RecordAs<QString>();
+        const QString text = record ? *record : QString();
         if (OnDisplayTime)
             OnDisplayTime(text);
         if (m_editUpdate)

@@ -1,11 +1,6 @@
 #include "uVideoData.h"
 
-#include <QDataStream>
-#include <QIODevice>
-
 namespace {
-
-constexpr quint32 kVideoDataTag = 0x56444154;  // "VDAT"
 
 bool HasFourCC(const TMediaType& t, const char* lowerNames[], int count)
 {
@@ -146,33 +141,4 @@ bool VideoDataDiffers(const TVideoData& a, const TVideoData& b)
            a.BitCount != b.BitCount || a.FrameRate != b.FrameRate ||
            a.AvgTimePerFrame != b.AvgTimePerFrame || a.SubtypeName != b.SubtypeName ||
            a.AspectX != b.AspectX || a.AspectY != b.AspectY;
-}
-
-QByteArray PackVideoData(const TVideoData& d)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << kVideoDataTag << d.Valid << d.Width << d.Height << d.BitCount
-      << qint64(d.AvgTimePerFrame) << d.SubtypeName << d.AspectX << d.AspectY << d.DisplayWidth
-      << d.DisplayHeight << d.FrameRate << d.SizeText << d.AspectKind << d.FormatText;
-    return out;
-}
-
-bool UnpackVideoData(const QByteArray& bytes, TVideoData& d)
-{
-    QDataStream s(bytes);
-    quint32 tag = 0;
-    s >> tag;
-    if (tag != kVideoDataTag)
-        return false;
-    TVideoData r;
-    qint64 avg = 0;
-    s >> r.Valid >> r.Width >> r.Height >> r.BitCount >> avg >> r.SubtypeName >> r.AspectX >>
-        r.AspectY >> r.DisplayWidth >> r.DisplayHeight >> r.FrameRate >> r.SizeText >>
-        r.AspectKind >> r.FormatText;
-    if (s.status() != QDataStream::Ok)
-        return false;
-    r.AvgTimePerFrame = avg;
-    d = r;
-    return true;
 }

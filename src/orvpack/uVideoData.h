@@ -38,6 +38,3 @@ void ApplyDescriptionRule(TVideoData& data);
 // time per frame, subtype name, aspect pair).
 bool VideoDataDiffers(const TVideoData& a, const TVideoData& b);
 
-QByteArray PackVideoData(const TVideoData& data);
-// False (and data untouched) when the bytes are not a packed record.
-bool UnpackVideoData(const QByteArray& bytes, TVideoData& data);

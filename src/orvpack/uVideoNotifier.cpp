@@ -3,9 +3,9 @@
 #include "uBoxedRecords.h"
 #include "uBufferMap.h"
 #include "uMpeg2Header.h"
-#include "uOrvMessages.h"
 #include "uOrvNotifier.h"
 #include "uOrvTransform.h"
+#include "platform/uMessageIds.h"
 #include "platform/uMessages.h"
 
 #include <cmath>
@@ -100,7 +100,7 @@ void Report(TVideoNotifier* self)
     }
     if (Base(self).formatReporting) {
         const HWND target = Base(self).formatTarget;
-        PostMessage(target, WM_ORV_VIDEOFORMAT, 0, 0, PackVideoData(s.current));
+        PostMessage(target, WM_ORV_VIDEOFORMAT, 0, 0, s.current);
         GST_DEBUG_OBJECT(self, "posted video format \"%s\" %s to window %" G_GUINT64_FORMAT,
                          qUtf8Printable(s.current.FormatText), qUtf8Printable(s.current.SizeText), guint64(target));
     }

@@ -1,6 +1,8 @@
 #include "uHive.h"
 
 #include "uFolders.h"
+#include "uPlatformLog.h"
+#include "uSqlite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,59 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-
-// One prepared statement, finalized on every path out.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool Prepared() const { return m_stmt && m_rc == SQLITE_OK; }
-    int PrepareCode() const { return m_rc; }
-
-    void Bind(int i, int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
-    void Bind(int i, const QString& text)
-    {
-        // An empty text must stay a text: a null pointer would bind NULL.
-        if (text.isEmpty())
-            sqlite3_bind_text(m_stmt, i, "", 0, SQLITE_STATIC);
-        else
-            sqlite3_bind_text16(m_stmt, i, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-    }
-    void BindBlob(int i, const QByteArray& data)
-    {
-        if (data.isEmpty())
-            sqlite3_bind_zeroblob(m_stmt, i, 0);
-        else
-            sqlite3_bind_blob(m_stmt, i, data.constData(), int(data.size()), SQLITE_TRANSIENT);
-    }
-
-    int Step() { return sqlite3_step(m_stmt); }
-    int64_t Int(int col) { return sqlite3_column_int64(m_stmt, col); }
-    QString Text(int col)
-    {
-        const void* p = sqlite3_column_text16(m_stmt, col);
-        const int n = sqlite3_column_bytes16(m_stmt, col);
-        return p ? QString(static_cast<const QChar*>(p), n / 2) : QString();
-    }
-    QByteArray Blob(int col)
-    {
-        const void* p = sqlite3_column_blob(m_stmt, col);
-        const int n = sqlite3_column_bytes(m_stmt, col);
-        return p ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = SQLITE_ERROR;
-};
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when left without Commit().
 class Transaction {
@@ -114,7 +63,7 @@ struct THive::Impl {
     enum class State { Closed, Ready, Broken };
 
     QString fileName;
-    DbPtr db;
+    TSqlConnection db;
     State state = State::Closed;
     uint64_t generation = 1;
     bool haveIdentity = false;
@@ -124,8 +73,13 @@ struct THive::Impl {
 
     bool FileExists() const { return QFileInfo::exists(fileName); }
 
+    // Every result of a statement passes here: failures are logged once, with the
+    // connection's own text; damage marks the file unusable.
     void Note(int rc)
     {
+        if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+            return;
+        qCWarning(lcPlatform).nospace() << "hive " << fileName << ": " << SqlErrorText(db.get()) << " (" << rc << ")";
         if (IsDamage(rc))
             state = State::Broken;
     }
@@ -154,6 +108,7 @@ struct THive::Impl {
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         db.reset(raw);
         if (rc != SQLITE_OK) {
+            qCWarning(lcPlatform).nospace() << "hive " << fileName << ": cannot open: " << SqlErrorText(db.get());
             // A file that is there but cannot be opened is as good as unreadable.
             state = existed ? State::Broken : State::Closed;
             RememberIdentity();
@@ -164,6 +119,7 @@ struct THive::Impl {
 
         const int probe = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (probe != SQLITE_OK) {
+            Note(probe);
             const int primary = probe & 0xff;
             state = (IsDamage(probe) || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
                      primary == SQLITE_AUTH)
@@ -175,6 +131,7 @@ struct THive::Impl {
         RememberIdentity();
         // Nothing is written before the file is known to be ours (or empty).
         if (!QuickCheck()) {
+            qCWarning(lcPlatform) << "hive" << fileName << ": failed its integrity check, left untouched";
             state = State::Broken;
             return;
         }
@@ -185,6 +142,7 @@ struct THive::Impl {
             return;
         }
         if (layout == 0) {
+            qCWarning(lcPlatform) << "hive" << fileName << ": holds another program's tables, left untouched";
             // Another program's database at our path.
             state = State::Broken;
             return;
@@ -213,7 +171,7 @@ struct THive::Impl {
             return;
         }
         {
-            Statement q(db.get(), "SELECT 1 FROM keys WHERE id = 1");
+            TSqlStatement q(db.get(), "SELECT 1 FROM keys WHERE id = 1");
             const int rc1 = q.Step();
             Note(rc1);
             if (rc1 != SQLITE_ROW) {
@@ -235,21 +193,21 @@ struct THive::Impl {
     // 1: our tables, 2: an empty database, 0: something else, -1: error.
     int Layout()
     {
-        Statement n(db.get(), "SELECT count(*) FROM sqlite_master");
+        TSqlStatement n(db.get(), "SELECT count(*) FROM sqlite_master");
         const int rc = n.Step();
         Note(rc);
         if (rc != SQLITE_ROW)
             return -1;
-        if (n.Int(0) == 0)
+        if (n.Int64(0) == 0)
             return 2;
-        Statement k(db.get(), "SELECT id, parent, name, lname FROM keys LIMIT 0");
-        Statement v(db.get(), "SELECT id, key, name, lname, type, data FROM vals LIMIT 0");
+        TSqlStatement k(db.get(), "SELECT id, parent, name, lname FROM keys LIMIT 0");
+        TSqlStatement v(db.get(), "SELECT id, key, name, lname, type, data FROM vals LIMIT 0");
         return k.Prepared() && v.Prepared() ? 1 : 0;
     }
 
     bool QuickCheck()
     {
-        Statement q(db.get(), "PRAGMA quick_check(1)");
+        TSqlStatement q(db.get(), "PRAGMA quick_check(1)");
         if (!q.Prepared()) {
             Note(q.PrepareCode());
             return false;
@@ -316,6 +274,7 @@ struct THive::Impl {
             for (int n = 2; QFileInfo::exists(target); ++n)
                 target = fileName + QStringLiteral(".bad-") + stamp + u'-' + QString::number(n);
             if (::rename(path.constData(), QFile::encodeName(target).constData()) != 0) {
+                qCWarning(lcPlatform) << "hive" << fileName << ": cannot move the unusable file aside to" << target;
                 Open(false);  // keep reporting the file as unusable
                 return false;
             }
@@ -325,6 +284,7 @@ struct THive::Impl {
                     QFile::rename(from, target + QLatin1String(side));
             }
             keptAside = target;
+            qCWarning(lcPlatform) << "hive" << fileName << ": unusable file moved aside to" << target;
         }
         ++generation;
         Open(true);
@@ -346,8 +306,8 @@ struct THive::Impl {
     // 1: exists, 0: missing, -1: error.
     int Exists(int64_t id)
     {
-        Statement q(db.get(), "SELECT 1 FROM keys WHERE id = ?1");
-        q.Bind(1, id);
+        TSqlStatement q(db.get(), "SELECT 1 FROM keys WHERE id = ?1");
+        q.BindInt64(1, id);
         const int rc = q.Step();
         Note(rc);
         return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
@@ -356,13 +316,13 @@ struct THive::Impl {
     // Child id, 0 when missing, -1 on error.
     int64_t Child(int64_t parent, const QString& name)
     {
-        Statement q(db.get(), "SELECT id FROM keys WHERE parent = ?1 AND lname = ?2");
-        q.Bind(1, parent);
-        q.Bind(2, FoldName(name));
+        TSqlStatement q(db.get(), "SELECT id FROM keys WHERE parent = ?1 AND lname = ?2");
+        q.BindInt64(1, parent);
+        q.BindText(2, FoldName(name));
         const int rc = q.Step();
         Note(rc);
         if (rc == SQLITE_ROW)
-            return q.Int(0);
+            return q.Int64(0);
         return rc == SQLITE_DONE ? 0 : -1;
     }
 
@@ -425,10 +385,10 @@ THiveKey THive::CreateKey(const THiveKey& parent, const QString& path)
         if (child < 0)
             return {};
         if (child == 0) {
-            Statement ins(db, "INSERT INTO keys(parent, name, lname) VALUES(?1, ?2, ?3)");
-            ins.Bind(1, id);
-            ins.Bind(2, name);
-            ins.Bind(3, FoldName(name));
+            TSqlStatement ins(db, "INSERT INTO keys(parent, name, lname) VALUES(?1, ?2, ?3)");
+            ins.BindInt64(1, id);
+            ins.BindText(2, name);
+            ins.BindText(3, FoldName(name));
             const int rc = ins.Step();
             d->Note(rc);
             if (rc != SQLITE_DONE)
@@ -455,17 +415,17 @@ bool THive::DeleteKey(const THiveKey& parent, const QString& path)
     if (id <= 0 || id == kRootId)
         return false;
     {
-        Statement q(db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
-        q.Bind(1, id);
+        TSqlStatement q(db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+        q.BindInt64(1, id);
         const int rc = q.Step();
         d->Note(rc);
         if (rc != SQLITE_DONE)
             return false;  // has sub-keys, or error
     }
-    Statement dv(db, "DELETE FROM vals WHERE key = ?1");
-    dv.Bind(1, id);
-    Statement dk(db, "DELETE FROM keys WHERE id = ?1");
-    dk.Bind(1, id);
+    TSqlStatement dv(db, "DELETE FROM vals WHERE key = ?1");
+    dv.BindInt64(1, id);
+    TSqlStatement dk(db, "DELETE FROM keys WHERE id = ?1");
+    dk.BindInt64(1, id);
     int rc = dv.Step();
     if (rc == SQLITE_DONE)
         rc = dk.Step();
@@ -491,22 +451,22 @@ bool THive::DeleteKeyTree(const THiveKey& parent, const QString& path)
         return false;
     std::vector<int64_t> ids;
     {
-        Statement q(db, "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL "
+        TSqlStatement q(db, "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL "
                         "SELECT k.id FROM keys k JOIN t ON k.parent = t.id) SELECT id FROM t");
-        q.Bind(1, top);
+        q.BindInt64(1, top);
         int rc;
         while ((rc = q.Step()) == SQLITE_ROW)
-            ids.push_back(q.Int(0));
+            ids.push_back(q.Int64(0));
         d->Note(rc);
         if (rc != SQLITE_DONE)
             return false;
     }
     // Children come after their parents in the walk: delete from the end.
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        Statement dv(db, "DELETE FROM vals WHERE key = ?1");
-        dv.Bind(1, *it);
-        Statement dk(db, "DELETE FROM keys WHERE id = ?1");
-        dk.Bind(1, *it);
+        TSqlStatement dv(db, "DELETE FROM vals WHERE key = ?1");
+        dv.BindInt64(1, *it);
+        TSqlStatement dk(db, "DELETE FROM keys WHERE id = ?1");
+        dk.BindInt64(1, *it);
         int rc = dv.Step();
         if (rc == SQLITE_DONE)
             rc = dk.Step();
@@ -523,8 +483,8 @@ bool THive::SubKeyNames(const THiveKey& key, QStringList& names)
 {
     if (!d->Readable() || !d->Valid(key) || d->Exists(key.id) != 1)
         return false;
-    Statement q(d->db.get(), "SELECT name FROM keys WHERE parent = ?1 ORDER BY id");
-    q.Bind(1, key.id);
+    TSqlStatement q(d->db.get(), "SELECT name FROM keys WHERE parent = ?1 ORDER BY id");
+    q.BindInt64(1, key.id);
     QStringList found;
     int rc;
     while ((rc = q.Step()) == SQLITE_ROW)
@@ -540,8 +500,8 @@ bool THive::ValueNames(const THiveKey& key, QStringList& names)
 {
     if (!d->Readable() || !d->Valid(key) || d->Exists(key.id) != 1)
         return false;
-    Statement q(d->db.get(), "SELECT name FROM vals WHERE key = ?1 ORDER BY id");
-    q.Bind(1, key.id);
+    TSqlStatement q(d->db.get(), "SELECT name FROM vals WHERE key = ?1 ORDER BY id");
+    q.BindInt64(1, key.id);
     QStringList found;
     int rc;
     while ((rc = q.Step()) == SQLITE_ROW)
@@ -559,13 +519,13 @@ bool THive::SetValue(const THiveKey& key, const QString& name, TRegValueType typ
     if (!d->Writable() || !d->Valid(key))
         return false;
     // An existing value keeps its place (and the case of its name) in the enumeration.
-    Statement q(d->db.get(),
+    TSqlStatement q(d->db.get(),
                 "INSERT INTO vals(key, name, lname, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                 "ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");
-    q.Bind(1, key.id);
-    q.Bind(2, name);
-    q.Bind(3, FoldName(name));
-    q.Bind(4, int64_t(type));
+    q.BindInt64(1, key.id);
+    q.BindText(2, name);
+    q.BindText(3, FoldName(name));
+    q.BindInt64(4, int64_t(type));
     q.BindBlob(5, data);
     const int rc = q.Step();  // a deleted key fails on its foreign key
     d->Note(rc);
@@ -577,14 +537,14 @@ bool THive::QueryValue(const THiveKey& key, const QString& name, TRegValueType& 
 {
     if (!d->Readable() || !d->Valid(key))
         return false;
-    Statement q(d->db.get(), "SELECT type, data FROM vals WHERE key = ?1 AND lname = ?2");
-    q.Bind(1, key.id);
-    q.Bind(2, FoldName(name));
+    TSqlStatement q(d->db.get(), "SELECT type, data FROM vals WHERE key = ?1 AND lname = ?2");
+    q.BindInt64(1, key.id);
+    q.BindText(2, FoldName(name));
     const int rc = q.Step();
     d->Note(rc);
     if (rc != SQLITE_ROW)
         return false;
-    type = TRegValueType(q.Int(0));
+    type = TRegValueType(q.Int64(0));
     data = q.Blob(1);
     return true;
 }
@@ -593,9 +553,9 @@ bool THive::DeleteValue(const THiveKey& key, const QString& name)
 {
     if (!d->Readable() || !d->Valid(key))
         return false;
-    Statement q(d->db.get(), "DELETE FROM vals WHERE key = ?1 AND lname = ?2");
-    q.Bind(1, key.id);
-    q.Bind(2, FoldName(name));
+    TSqlStatement q(d->db.get(), "DELETE FROM vals WHERE key = ?1 AND lname = ?2");
+    q.BindInt64(1, key.id);
+    q.BindText(2, FoldName(name));
     const int rc = q.Step();
     d->Note(rc);
     return rc == SQLITE_DONE && sqlite3_changes(d->db.get()) > 0;

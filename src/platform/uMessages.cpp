@@ -93,13 +93,13 @@ bool PostMessage(HWND wnd, const TMessage& msg)
     return true;
 }
 
-bool PostMessage(HWND wnd, quint32 msg, qint64 wParam, qint64 lParam, const QByteArray& data)
+bool PostMessage(HWND wnd, quint32 msg, qint64 wParam, qint64 lParam, std::any record)
 {
     TMessage m;
     m.Msg = msg;
     m.WParam = wParam;
     m.LParam = lParam;
-    m.Data = data;
+    m.Record = std::move(record);
     return PostMessage(wnd, m);
 }
 

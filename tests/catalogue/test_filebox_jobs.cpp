@@ -346,3 +346,64 @@ TEST_F(FileBoxTest, ActiveFileIsListedAtOnceOnTheCallingThread)
     EXPECT_TRUE(box->saFileNames->Value().isEmpty());
     EXPECT_TRUE(box->waActiveFile->Value().isEmpty());
 }
+
+TEST_F(FileBoxTest, RunningJobKeepsTheSettingsItWasPostedWith)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("s/a.mp4")));
+    writeFile(path("s/pack.zip"), "PK");
+    QStringList extractions;
+    box->ZipExtractor = [&](const QString& archive, const QString& folder) {
+        extractions << QFileInfo(archive).fileName() + " -> " + QDir(tmp.path()).relativeFilePath(folder);
+        copyClip(folder + "/inner.mp4");
+        return true;
+    };
+    box->IncludeZip = true;
+    box->UnzipFolder = path("unzA");
+    int asked = 0;
+    box->OnOpenStart = [&] {
+        log << "start";
+        // The main thread changes everything while the worker waits for this handler.
+        box->UnzipFolder = path("unzB");
+        box->IncludeZip = false;
+        SetExifToolPath(QString());
+        box->BeforeLister = [&](TBaseSRFichier*) {
+            ++asked;
+            return false;
+        };
+    };
+    box->OpenFolder(path("s"));
+    waitIdle();
+    EXPECT_EQ(extractions, QStringList({"pack.zip -> unzA"}));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(box->CaptionsOfList(), QStringList({path("s/a.mp4"), path("unzA/inner.mp4")}));
+    EXPECT_EQ(countRows("Exif=''"), 0) << "the job's ExifTool is the one configured when it was posted";
+
+    // The next job takes the new settings.
+    box->OnOpenStart = [this] { log << "start"; };
+    box->ClearList();
+    extractions.clear();
+    box->OpenFolder(path("s"));
+    waitIdle();
+    EXPECT_TRUE(extractions.isEmpty());
+    EXPECT_EQ(asked, 1);  // a.mp4, refused
+    EXPECT_EQ(box->Count(), 0);
+}
+
+TEST_F(FileBoxTest, BeforeListerSeesACopyOfTheRecord)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("c/a.mp4")));
+    QStringList seen;
+    box->BeforeLister = [&](TBaseSRFichier* r) {
+        seen << r->Caption;
+        r->Caption = path("c/elsewhere.mp4");  // changes the copy only
+        return true;
+    };
+    box->OpenFolder(path("c"));
+    waitIdle();
+    EXPECT_EQ(seen, QStringList({path("c/a.mp4")}));
+    EXPECT_EQ(box->CaptionsOfList(), QStringList({path("c/a.mp4")}));
+}

@@ -5,7 +5,10 @@
 #include "orvpack/uMpeg2Header.h"
 #include "orvpack/uVideoData.h"
 
+#include "platform/uMessages.h"
 #include "QtPrint.h"
+
+#include <QCoreApplication>
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -166,17 +169,27 @@ TEST(VideoDescription, AspectRule)
     EXPECT_EQ(d.SizeText, "640x-480");
 }
 
-TEST(VideoDescription, PackedRecordRoundTrips)
+TEST(VideoDescription, RecordTravelsInAMessageAsATypedCopy)
 {
     TVideoData d;
     BuildVideoData(Type(FourCCGuid(MakeFourCC('a', 'v', 'c', '1')), mt::FORMAT_VideoInfo2,
                         VideoInfo2(1280, 720, 16, 9, 0, 333667)), d);
+    const TVideoData sent = d;
     TVideoData back;
-    ASSERT_TRUE(UnpackVideoData(PackVideoData(d), back));
-    EXPECT_EQ(back, d);
-    EXPECT_FALSE(UnpackVideoData(QByteArray("garbage"), back));
-    EXPECT_FALSE(UnpackVideoData(PackVideoData(d).left(20), back));
-    EXPECT_EQ(back, d);
+    bool typed = false, otherType = true;
+    TMessageWindow w([&](TMessage& m) {
+        if (const TVideoData* r = m.RecordAs<TVideoData>()) {
+            back = *r;
+            typed = true;
+        }
+        otherType = m.RecordAs<TAudioData>() != nullptr;
+    });
+    ASSERT_TRUE(PostMessage(w.Handle(), WM_ORV_VIDEOFORMAT, 0, 0, d));
+    d = TVideoData{};  // the sender reuses its storage at once
+    QCoreApplication::sendPostedEvents(&w);
+    ASSERT_TRUE(typed);
+    EXPECT_FALSE(otherType);
+    EXPECT_EQ(back, sent);
 }
 
 TEST(Mpeg2Header, SequenceHeader)
@@ -254,7 +267,12 @@ TEST(AudioDescription, Texts)
     EXPECT_FALSE(BuildAudioData(notWave, false, a));
     EXPECT_EQ(a.Description, "kept");
     TAudioData back;
-    ASSERT_TRUE(UnpackAudioData(PackAudioData(a), back));
+    TMessageWindow w([&](TMessage& m) {
+        if (const TAudioData* r = m.RecordAs<TAudioData>())
+            back = *r;
+    });
+    ASSERT_TRUE(PostMessage(w.Handle(), WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, a));
+    QCoreApplication::sendPostedEvents(&w);
     EXPECT_EQ(back, a);
 }
 

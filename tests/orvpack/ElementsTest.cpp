@@ -5,7 +5,7 @@
 #include "DVBuilder.h"
 #include "orvpack/uBoxedRecords.h"
 #include "orvpack/uOrvElements.h"
-#include "orvpack/uOrvMessages.h"
+#include "platform/uMessageIds.h"
 
 using namespace orvtest;
 using namespace dvtest;
@@ -37,9 +37,10 @@ std::vector<TVideoData> Descriptions(MessageSink& sink)
 {
     std::vector<TVideoData> r;
     for (const TMessage& m : sink.Of(WM_ORV_VIDEOFORMAT)) {
-        TVideoData d;
-        EXPECT_TRUE(UnpackVideoData(m.Data, d));
-        r.push_back(d);
+        const TVideoData* d = m.RecordAs<TVideoData>();
+        EXPECT_NE(d, nullptr);
+        if (d)
+            r.push_back(*d);
     }
     return r;
 }
@@ -278,9 +279,9 @@ TEST(AudioNotifierElement, MidStreamCapsChangeIsReportedAgain)
     EXPECT_NE(h.Run(), "");
     std::vector<TAudioData> reports;
     for (const TMessage& m : sink.Of(WM_ORV_AUDIOFORMAT)) {
-        TAudioData a;
-        ASSERT_TRUE(UnpackAudioData(m.Data, a));
-        reports.push_back(a);
+        const TAudioData* a = m.RecordAs<TAudioData>();
+        ASSERT_NE(a, nullptr);
+        reports.push_back(*a);
     }
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports.front().SampleRate, 44100);

@@ -2,7 +2,7 @@
 // observers post must agree with what ffprobe and exiftool say about the same files.
 #include "OrvTestUtil.h"
 #include "orvpack/uBoxedRecords.h"
-#include "orvpack/uOrvMessages.h"
+#include "platform/uMessageIds.h"
 
 #include <QDateTime>
 #include <numeric>
@@ -45,7 +45,10 @@ TVideoData LastVideo(MessageSink& sink)
     TVideoData d;
     const auto msgs = sink.Of(WM_ORV_VIDEOFORMAT);
     if (!msgs.empty()) {
-        EXPECT_TRUE(UnpackVideoData(msgs.back().Data, d));
+        const TVideoData* r = msgs.back().RecordAs<TVideoData>();
+        EXPECT_NE(r, nullptr);
+        if (r)
+            d = *r;
     }
     return d;
 }
@@ -185,8 +188,8 @@ TEST_P(DVObserver, DateTimecodeAndAspectMatchExiftool)
     ASSERT_GE(a.size(), 2u);
     EXPECT_EQ(a[0].WParam, kAudioFormatFirst);
     EXPECT_EQ(a[1].WParam, kAudioFormatSecond);
-    TAudioData ad;
-    ASSERT_TRUE(UnpackAudioData(a[0].Data, ad));
+    ASSERT_NE(a[0].RecordAs<TAudioData>(), nullptr);
+    const TAudioData ad = *a[0].RecordAs<TAudioData>();
     EXPECT_EQ(ad.SampleRate, 48000);
     EXPECT_EQ(ad.Channels, 2);
 }
@@ -239,8 +242,8 @@ TEST_P(AudioObserver, DescriptionMatchesFfprobe)
     ASSERT_EQ(msgs.size() % 2, 0u);
     for (size_t i = 0; i < msgs.size(); ++i)
         EXPECT_EQ(msgs[i].WParam, i % 2 == 0 ? kAudioFormatFirst : kAudioFormatSecond);
-    TAudioData a;
-    ASSERT_TRUE(UnpackAudioData(msgs.back().Data, a));
+    ASSERT_NE(msgs.back().RecordAs<TAudioData>(), nullptr);
+    const TAudioData a = *msgs.back().RecordAs<TAudioData>();
     EXPECT_EQ(a.SampleRate, probe.value("sample_rate").toString().toInt());
     EXPECT_EQ(a.Channels, probe.value("channels").toInt());
     EXPECT_EQ(a.Name, c.name);

@@ -252,17 +252,20 @@ TEST(GraphDV, CodesAndScenesFromTheObserverMessages)
     f.HasDate = true;
     f.DateText = "12/12/2026 - 10:00:00";
     f.TimecodeText = "0:00:01:02";
-    TMessage code{0x240A, 0, 0, PackDVframeData(f), 0};
+    TMessage code{WM_ORV_DVCODE, 0, 0, f, 0};
     dv.WndProc(code);
     f.HasDate = false;
     f.HasTimecode = true;
-    TMessage code2{0x240A, 0, 0, PackDVframeData(f), 0};
+    TMessage code2{WM_ORV_DVCODE, 0, 0, f, 0};
     dv.WndProc(code2);
-    TMessage start{0x240D, 0, 0, PackDVframeData(f), 0};
-    TMessage end{0x240D, 0, 1, PackDVframeData(f), 0};
+    TMessage start{WM_ORV_SCENE, 0, 0, f, 0};
+    TMessage end{WM_ORV_SCENE, 0, 1, f, 0};
     dv.WndProc(start);
     dv.WndProc(end);
-    TMessage junk{0x240A, 0, 0, QByteArray("junk"), 0};
+    TMessage junk{WM_ORV_DVCODE, 0, 0, QByteArray("junk"), 0};  // not a frame record
+    dv.WndProc(junk);
+    TMessage none{WM_ORV_DVCODE, 0, 0, {}, 0};
+    dv.WndProc(none);
     dv.WndProc(junk);
     EXPECT_EQ(codes, (QStringList{"12/12/2026 - 10:00:00|  -  ", "  -  |0:00:01:02"}));
     EXPECT_EQ(scenes, (std::vector<std::pair<int, int32_t>>{{0, 7}, {1, 7}}));

@@ -106,7 +106,10 @@ TEST(Messages, PostFromAnotherThreadArrivesOnMainThreadWithCopiedRecord)
     QCoreApplication::processEvents();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].Msg, 0x2403u);
-    EXPECT_EQ(got[0].Data, QByteArray("abc"));
+    ASSERT_NE(got[0].RecordAs<QByteArray>(), nullptr);
+    EXPECT_EQ(*got[0].RecordAs<QByteArray>(), QByteArray("abc"));
+    EXPECT_EQ(got[0].RecordAs<QString>(), nullptr);  // a record is read only as its own type
+    EXPECT_FALSE(got[1].Record.has_value());
     EXPECT_EQ(got[1].Msg, 3027u);
     EXPECT_EQ(handlerThread, QCoreApplication::instance()->thread());
 }
