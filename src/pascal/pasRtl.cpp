@@ -28,44 +28,52 @@ qint64 toInt64(double v)
 
 void intToStr(Context&, Value* a, Value& r) { r.s = QString::number(a[0].i); }
 
-void strToInt(Context&, Value* a, Value& r)
+namespace {
+
+bool parseInt(const QString& text, qint64& out)
 {
     bool ok = false;
-    const QString t = a[0].s.trimmed();
-    r.i = t.startsWith(u'$') ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    const QString t = text.trimmed();
+    out = t.startsWith(u'$') ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    return ok;
+}
+
+bool parseFloat(const QString& text, double& out)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    out = QLocale().toDouble(t, &ok);
     if (!ok)
+        out = t.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+void strToInt(Context&, Value* a, Value& r)
+{
+    if (!parseInt(a[0].s, r.i))
         raiseError(QStringLiteral("'%1' is not a valid integer value").arg(a[0].s));
 }
 
-void strToIntDef(Context& c, Value* a, Value& r)
+void strToIntDef(Context&, Value* a, Value& r)
 {
-    try {
-        strToInt(c, a, r);
-    } catch (const ScriptError&) {
+    if (!parseInt(a[0].s, r.i))
         r.i = a[1].i;
-    }
 }
 
 void floatToStr(Context&, Value* a, Value& r) { r.s = floatText(a[0].f); }
 
 void strToFloat(Context&, Value* a, Value& r)
 {
-    bool ok = false;
-    QString t = a[0].s.trimmed();
-    r.f = QLocale().toDouble(t, &ok);
-    if (!ok)
-        r.f = t.toDouble(&ok);
-    if (!ok)
+    if (!parseFloat(a[0].s, r.f))
         raiseError(QStringLiteral("'%1' is not a valid floating point value").arg(a[0].s));
 }
 
-void strToFloatDef(Context& c, Value* a, Value& r)
+void strToFloatDef(Context&, Value* a, Value& r)
 {
-    try {
-        strToFloat(c, a, r);
-    } catch (const ScriptError&) {
+    if (!parseFloat(a[0].s, r.f))
         r.f = a[1].f;
-    }
 }
 
 void copyStr(Context&, Value* a, Value& r)
