@@ -1,6 +1,7 @@
 // Intrinsics: routines whose call the parser turns into nodes of their own.
 #include "pasParser.h"
 #include "pasRtl.h"
+#include "pasWrite.h"
 
 namespace pas {
 
@@ -226,6 +227,67 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
         break;
     }
     errorAt(at, QStringLiteral("Unknown identifier '%1'").arg(at.text));
+}
+
+// ============================================================================ write
+
+// A host's write or writeln taking one string: called as Pascal's, with any number
+// of values and their widths, the texts joined into that string.
+bool Parser::isWriteRoutine(const HostRoutine& h)
+{
+    const QString n = h.name.toLower();
+    return (n == QLatin1String("writeln") || n == QLatin1String("write")) && h.params.size() == 1
+        && !h.params[0].byRef && h.params[0].type->kind == Kind::String && h.result->kind == Kind::Void;
+}
+
+ExprP Parser::parseWrite(Symbol* s, const Token& at)
+{
+    std::vector<ExprP> parts;
+    if (accept(Tok::LParen)) {
+        if (!is(Tok::RParen)) {
+            do {
+                const Token vt = tok();
+                ExprP x = parseExpr();
+                if (!writable(x->type))
+                    errorAt(vt, QStringLiteral("Cannot write values of type '%1'").arg(typeName(x->type)));
+                ExprP width, decimals;
+                if (accept(Tok::Colon)) {
+                    const Token wt = tok();
+                    width = coerce(parseExpr(), tInt64, wt);
+                    if (accept(Tok::Colon)) {
+                        const Token dt = tok();
+                        if (x->type->kind != Kind::Float)
+                            errorAt(dt, QStringLiteral("Decimals are only allowed for real values"));
+                        decimals = coerce(parseExpr(), tInt64, dt);
+                    }
+                }
+                parts.push_back(std::make_unique<WriteArgExpr>(tString, vt.line, std::move(x), std::move(width),
+                                                               std::move(decimals)));
+                if (parts.back()->depth > Compiler::kMaxExprDepth)
+                    errorAt(vt, QStringLiteral("Expression too complex"));
+            } while (accept(Tok::Comma));
+        }
+        expect(Tok::RParen);
+    }
+    ExprP text;
+    if (parts.empty()) {
+        text = constStr(QString(), at.line);
+    } else if (parts.size() == 1) {
+        text = std::move(parts[0]);
+    } else {
+        auto c = std::make_unique<ConcatExpr>(tString, at.line);
+        int d = 0;
+        for (auto& p : parts)
+            d = std::max(d, p->depth);
+        c->parts = std::move(parts);
+        c->depth = d + 1;
+        text = std::move(c);
+    }
+    auto call = std::make_unique<HostCallExpr>(tVoid, at.line, s->host);
+    call->depth = text->depth + 1;
+    call->args.push_back(std::move(text));
+    ++callCount;
+    return call;
 }
 
 } // namespace pas

@@ -291,6 +291,8 @@ ExprP Parser::parseCall(Symbol* s, const Token& at)
         return call;
     }
     if (s->k == Symbol::Host) {
+        if (isWriteRoutine(*s->host))
+            return parseWrite(s, at);
         auto call = std::make_unique<HostCallExpr>(s->host->result, at.line, s->host);
         call->args = parseArgs(s->host->params, at, s->name);
         for (auto& a : call->args)

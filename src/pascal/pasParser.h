@@ -347,6 +347,8 @@ public:
     std::vector<ExprP> parseArgs(const std::vector<Param>& params, const Token& at, const QString& name);
     ExprP parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement);
     void addIntrinsics();
+    static bool isWriteRoutine(const HostRoutine& h);
+    ExprP parseWrite(Symbol* s, const Token& at);
     ExprP parseBracket();
 
     // ---- statements ----

@@ -22,4 +22,19 @@ TEST(SameAsFpc, Basics)
     });
 }
 
+TEST(SameAsFpc, Writeln)
+{
+    expectSameAsFpc({
+        {"values of every kind", "type TColor = (cRed, cGreen); var i: Integer; d: Double; b: Boolean; c: Char; e: TColor;",
+         "i := -42; d := 3.5; b := True; c := 'z'; e := cGreen; writeln(i, ' ', b, c, e, 'é'); writeln;"
+         " writeln('x = ', i); writeln(i * 2 + 1); writeln(False);"},
+        {"widths", "var i: Integer; s: string;", "i := 42; s := 'ab'; writeln(i:5, '|', s:4, '|', 'c':3, '|', i:1, '|', s:-3, '|');"},
+        {"reals", "var d, n, z: Double;",
+         "d := 3.5; n := -1234.5678; z := 0; writeln(d); writeln(n); writeln(z); writeln(d:12); writeln(d:3); writeln(n:30);"
+         " writeln(d:0:3, ' ', n:10:2, ' ', d:8:0, ' ', n:0:0); d := 1/3; writeln(d); writeln(d:0:20); writeln(d:25:17);"
+         " d := 2.5; writeln(d:0:0, ' ', 0.125:0:2, ' ', 1.005:0:2, ' ', 0.4:0:0, ' ', 0.5:0:0, ' ', -0.5:0:0); d := 1e300; writeln(d);"
+         " d := 123456789.0; writeln(d:0:1, ' ', d:15);"},
+    });
+}
+
 } // namespace
