@@ -28,9 +28,9 @@ DecimalDigits parse(const QByteArray& text)
     return r;
 }
 
-DecimalDigits shortest(double v)
+DecimalDigits shortest(double v, Rounding how)
 {
-    return parse(QByteArray::number(v, 'e', QLocale::FloatingPointShortest));
+    return parse(QByteArray::number(v, 'e', how == Rounding::Exact ? 16 : QLocale::FloatingPointShortest));
 }
 
 // Keeps `n` digits (n >= 1), rounding half away from zero.
@@ -84,21 +84,21 @@ QString placed(const DecimalDigits& d, int decimals, QChar point)
 
 } // namespace
 
-DecimalDigits decimalDigits(double v, int significant)
+DecimalDigits decimalDigits(double v, int significant, Rounding how)
 {
     significant = std::clamp(significant, 1, 17);
     // Past the shortest form, the value's own further digits (17 reach every double).
     if (significant == 17)
         return parse(QByteArray::number(v, 'e', 16));
-    return rounded(shortest(v), significant);
+    return rounded(shortest(v, how), significant);
 }
 
-QString fixedText(double v, int decimals, QChar point)
+QString fixedText(double v, int decimals, QChar point, Rounding how)
 {
     if (!std::isfinite(v))
         return special(v);
     decimals = std::clamp(decimals, 0, 300);
-    const DecimalDigits s = shortest(v);
+    const DecimalDigits s = shortest(v, how);
     if (s.digits.isEmpty())
         return placed(s, decimals, point);
     const int want = s.exponent + 1 + decimals;
@@ -115,12 +115,12 @@ QString fixedText(double v, int decimals, QChar point)
     return placed(d, decimals, point);
 }
 
-QString scientificText(double v, int decimals, int expDigits, QChar point)
+QString scientificText(double v, int decimals, int expDigits, QChar point, Rounding how)
 {
     if (!std::isfinite(v))
         return special(v);
     decimals = std::clamp(decimals, 0, 16);
-    const DecimalDigits d = decimalDigits(v, decimals + 1);
+    const DecimalDigits d = decimalDigits(v, decimals + 1, how);
     QString mant = d.digits.isEmpty() ? QStringLiteral("0") : QString(QChar(d.digits.at(0)));
     if (decimals > 0) {
         mant += point;
@@ -136,7 +136,7 @@ QString generalText(double v, QChar point)
 {
     if (!std::isfinite(v))
         return std::isnan(v) ? QStringLiteral("NAN") : v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    const DecimalDigits d = decimalDigits(v, 15);
+    const DecimalDigits d = decimalDigits(v, 15, Rounding::Exact);
     if (d.digits.isEmpty())
         return QStringLiteral("0");
     if (d.exponent >= 15 || std::fabs(v) < 1e-5) {

@@ -215,7 +215,18 @@ ExprP Parser::binary(Tok op, ExprP l, ExprP r, const Token& at)
         if (op == Tok::Div) e = makeIntBin<IntOp::Div>(tInt64, ln, std::move(l), std::move(r));
         else if (op == Tok::Mod) e = makeIntBin<IntOp::Mod>(tInt64, ln, std::move(l), std::move(r));
         else if (op == Tok::Shl) e = makeIntBin<IntOp::Shl>(tInt64, ln, std::move(l), std::move(r));
-        else e = makeIntBin<IntOp::Shr>(tInt64, ln, std::move(l), std::move(r));
+        else {
+            // A shift right sees a 32-bit integer's own bits, as unsigned.
+            if (lt->bits <= 32 && lt->isSigned) {
+                const bool c = l->isConst();
+                const int ld = l->depth;
+                l = ExprP(new OrdCastExpr(tCardinal, ln, std::move(l)));
+                l->depth = ld + 1;
+                if (c)
+                    l = fold(std::move(l), &at);
+            }
+            e = makeIntBin<IntOp::Shr>(tInt64, ln, std::move(l), std::move(r));
+        }
         break;
     case Tok::And:
         if (bools) e = ExprP(new AndThenExpr(tBool, ln, std::move(l), std::move(r)));

@@ -211,7 +211,7 @@ void stringOfChar(Context&, Value* a, Value& r)
 
 void intToHex(Context&, Value* a, Value& r)
 {
-    r.s = QString::number(quint64(a[0].i), 16).toUpper().rightJustified(qsizetype(std::clamp<qint64>(a[1].i, 0, 32)), u'0');
+    r.s = hexText(a[0].i).rightJustified(qsizetype(std::clamp<qint64>(a[1].i, 0, 32)), u'0');
 }
 
 void compareText(Context&, Value* a, Value& r) { r.i = a[0].s.compare(a[1].s, Qt::CaseInsensitive); }

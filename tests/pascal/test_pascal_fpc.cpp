@@ -37,4 +37,29 @@ TEST(SameAsFpc, Writeln)
     });
 }
 
+TEST(SameAsFpc, NumbersAsText)
+{
+    expectSameAsFpc({
+        {"FloatToStr", "var a: array[0..15] of Double; i: Integer;",
+         "a[0] := 1e20; a[1] := 1.5e-7; a[2] := 0.0001; a[3] := 0.00001; a[4] := 1e14; a[5] := 1e15;"
+         " a[6] := 123456789012345678; a[7] := 1/3; a[8] := 2/3; a[9] := 100; a[10] := 0.000012345; a[11] := 0;"
+         " a[12] := -0.5; a[13] := -1e20; a[14] := 1e-300; a[15] := 0.1 + 0.2;"
+         " for i := 0 to 15 do writeln(FloatToStr(a[i]));"},
+        {"Format of reals", "var a: array[0..5] of Double; i: Integer;",
+         "a[0] := 1234.5; a[1] := -1.5e-7; a[2] := 2/3; a[3] := 0; a[4] := 123456789; a[5] := 2.675;"
+         " for i := 0 to 5 do writeln(Format('%e|%.3e|%.1e|%f|%.1f|%n|%10.2f|%-10.1f|', [a[i], a[i], a[i], a[i], a[i], a[i], a[i], a[i]]));"},
+        {"Format of integers", "var i: Integer; j: Int64;",
+         "i := -1; j := 255; writeln(Format('%*d|%-*d|%*.*f|%.*f|%x|%X|%.4x|%d|%u|%5.3d|%1:s|%0:d', [6, 42, 4, 7, 8, 2, 3.14159, 1, 2.25]));"
+         " writeln(Format('%x|%d|%x|%u|%2:x', [i, i, j, i]));"},
+        {"IntToHex", "var i: Integer; j: Int64;",
+         "i := -1; j := -2; writeln(IntToHex(i, 8), ' ', IntToHex(-1, 2), ' ', IntToHex(255, 1), ' ', IntToHex(255, 4), ' ', IntToHex(-2, 16));"
+         " j := $123456789; writeln(IntToHex(j, 4));"},
+        // Integer arithmetic is done in 64 bits and wraps when stored, as Free Pascal
+        // does on 64-bit systems; Int64 never wraps before 2^63.
+        {"Integer and Int64", "var i, k: Integer; j: Int64; c: Cardinal;",
+         "i := 100000; k := i * i; j := i; j := j * j; writeln(k, ' ', j, ' ', i * i); i := MaxInt; k := i + 1; writeln(k);"
+         " c := 4000000000; c := c + c; writeln(c); k := -7; writeln(k div 2, ' ', k mod 3, ' ', k shr 28, ' ', Abs(k));"},
+    });
+}
+
 } // namespace
