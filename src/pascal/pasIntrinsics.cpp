@@ -195,8 +195,14 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
     case Intrinsic::RaiseException: {
         needStatement();
         auto a = args(1, 2);
+        ExprP kind;
+        if (a.size() == 2) {
+            if (!a[0]->type->isOrdinal())
+                errorAt(at, QStringLiteral("Incompatible types in '%1'").arg(s->name));
+            kind = std::move(a[0]);
+        }
         ExprP msg = coerce(std::move(a.back()), tString, at);
-        *asStatement = StmtP(new RaiseStmt(at.line, std::move(msg)));
+        *asStatement = StmtP(new RaiseStmt(at.line, std::move(msg), std::move(kind)));
         return nullptr;
     }
     case Intrinsic::Include:

@@ -70,6 +70,20 @@ Parser::Parser(Program& p) : prog(p)
 
     addIntrinsics();
 
+    // The dialect's kinds of run-time error.
+    tErrorKind = newType(Kind::Enum, QStringLiteral("TIFException"));
+    for (int k = 0; k < kErrorKindCount; ++k) {
+        const QString n = QString::fromLatin1(errorKindNames()[k]);
+        tErrorKind->enumNames << n;
+        Symbol* s = newSymbol(Symbol::Const, n);
+        s->type = tErrorKind;
+        s->value.i = k;
+        system.insert(n.toLower(), s);
+    }
+    tErrorKind->lo = 0;
+    tErrorKind->hi = kErrorKindCount - 1;
+    addType("TIFException", tErrorKind);
+
     // Run-time library routines, declared in Pascal.
     for (const NativeDecl& d : nativeDecls()) {
         Lexer lx({}, {});

@@ -78,6 +78,7 @@ public:
 
     // built-in types
     Type* tException = nullptr;
+    Type* tErrorKind = nullptr;
     Type *tVoid, *tInt64, *tInteger, *tBool, *tChar, *tString, *tFloat, *tNil, *tDateTime, *tCardinal;
 
     // ---- helpers ----

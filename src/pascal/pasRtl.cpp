@@ -223,6 +223,24 @@ void exceptionMessage(Context& c, Value*, Value& r)
     r.s = c.exceptions.empty() ? QString() : c.exceptions.back().message;
 }
 
+void exceptionType(Context& c, Value*, Value& r) { r.i = c.exceptions.empty() ? erNoError : c.exceptions.back().kind; }
+
+void exceptionParam(Context& c, Value*, Value& r)
+{
+    if (c.exceptions.empty())
+        return;
+    const ScriptError& e = c.exceptions.back();
+    r.s = e.param.isNull() ? e.message : e.param;
+}
+
+void exceptionToString(Context&, Value* a, Value& r) { r.s = errorKindText(int(a[0].i), a[1].s); }
+
+void raiseLastException(Context& c, Value*, Value&)
+{
+    if (!c.exceptions.empty())
+        throw c.exceptions.back();
+}
+
 void randomize(Context& c, Value*, Value&) { c.rng.seed(std::random_device{}()); }
 
 void maxI(Context&, Value* a, Value& r) { r.i = std::max(a[0].i, a[1].i); }
@@ -358,6 +376,10 @@ const std::vector<NativeDecl>& nativeDecls()
         {"function SameText(a, b: string): Boolean;", sameText},
         {"function ExceptionMessage: string;", exceptionMessage},
         {"function GetExceptionMessage: string;", exceptionMessage},
+        {"function ExceptionType: TIFException;", exceptionType},
+        {"function ExceptionParam: string;", exceptionParam},
+        {"function ExceptionToString(er: TIFException; Param: string): string;", exceptionToString},
+        {"procedure RaiseLastException;", raiseLastException},
         {"procedure Randomize;", randomize},
     };
     return decls;

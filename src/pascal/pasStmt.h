@@ -271,7 +271,8 @@ struct TryFinallyStmt : Stmt {
 
 struct RaiseStmt : Stmt {
     ExprP message; // null: raise the error being handled again
-    RaiseStmt(int l, ExprP m) : Stmt(l), message(std::move(m)) {}
+    ExprP kind;    // RaiseException's TIFException; null for raise
+    RaiseStmt(int l, ExprP m, ExprP k = nullptr) : Stmt(l), message(std::move(m)), kind(std::move(k)) {}
     Flow exec(Context& ctx) override;
 };
 

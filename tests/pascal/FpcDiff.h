@@ -48,6 +48,47 @@ begin
   E.Param := Param;
   raise E;
 end;
+function ExceptionType: TIFException;
+begin
+  if ExceptObject is EDialectError then
+    Result := EDialectError(ExceptObject).Kind
+  else if ExceptObject is EDivByZero then
+    Result := ErDivideByZero
+  else if ExceptObject = nil then
+    Result := ErNoError
+  else
+    Result := erException;
+end;
+function ExceptionParam: string;
+begin
+  if ExceptObject is EDialectError then
+    Result := EDialectError(ExceptObject).Param
+  else if ExceptObject is Exception then
+    Result := Exception(ExceptObject).Message
+  else
+    Result := '';
+end;
+function GetExceptionMessage: string;
+begin
+  Result := Exception(ExceptObject).Message;
+end;
+function ExceptionToString(Er: TIFException; const Param: string): string;
+const
+  Texts: array[TIFException] of string = ('No Error', 'Cannot Import %s', 'Invalid Type',
+    'Internal error', 'Invalid Header', 'Invalid Opcode', 'Invalid Opcode Parameter',
+    'no Main Proc', 'Out of Global Vars range', 'Out of Proc Range', 'Out Of Range',
+    'Out Of Stack Range', 'Type Mismatch', 'Unexpected End Of File', 'Version error',
+    'divide by Zero', 'Math error', 'Could not call proc', 'Out of Record Fields Range',
+    'Out Of Memory', 'Exception: %s', 'Null Pointer Exception', 'Null variant error',
+    'Interface not supported', '%s');
+begin
+  Result := StringReplace(Texts[Er], '%s', Param, []);
+end;
+procedure RaiseLastException;
+begin
+  if ExceptObject <> nil then
+    raise TObject(AcquireExceptionObject);
+end;
 function PadL(const S: string; I: Longint): string;
 begin
   Result := StringOfChar(' ', I - Length(S)) + S;

@@ -62,4 +62,21 @@ TEST(SameAsFpc, NumbersAsText)
     });
 }
 
+TEST(SameAsFpc, Exceptions)
+{
+    expectSameAsFpc({
+        {"RaiseException and what the handler sees", "var i: Integer;",
+         "try RaiseException(erCustomError, 'x'); except writeln(ExceptionType, ' ', Ord(ExceptionType), ' ', ExceptionParam, ' ',"
+         " ExceptionToString(ExceptionType, ExceptionParam), ' ', GetExceptionMessage); end;"
+         " try RaiseException(ErOutOfRange, 'p'); except writeln(ExceptionType, ' [', ExceptionToString(ExceptionType, ExceptionParam), ']'); end;"
+         " try raise Exception.Create('boom'); except writeln(ExceptionType, ' ', ExceptionParam); end;"
+         " i := 0; try i := 1 div i; except writeln(ExceptionType, ' ', i); end;"},
+        {"every kind's text", "var k: TIFException;",
+         "for k := Low(TIFException) to High(TIFException) do writeln(Ord(k), ' ', k, ' ', ExceptionToString(k, 'p'));"},
+        {"RaiseLastException", "",
+         "try try RaiseException(erCustomError, 'inner'); except writeln('handled ', ExceptionParam); RaiseLastException; end;"
+         " except writeln('again ', ExceptionParam, ' ', ExceptionType); end;"},
+    });
+}
+
 } // namespace
