@@ -17,7 +17,7 @@ void Parser::addIntrinsics()
         {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude},
         {"GetArrayLength", Intrinsic::GetArrayLength}, {"SetArrayLength", Intrinsic::SetArrayLength},
         {"Exit", Intrinsic::Exit}, {"Break", Intrinsic::Break}, {"Continue", Intrinsic::Continue},
-        {"Assigned", Intrinsic::Assigned}, {"Sqr", Intrinsic::Sqr},
+        {"Assigned", Intrinsic::Assigned}, {"Sqr", Intrinsic::Sqr}, {"SizeOf", Intrinsic::SizeOf},
     };
     for (const auto& [name, id] : intrinsics) {
         Symbol* s = newSymbol(Symbol::Intrinsic_, QString::fromLatin1(name));
@@ -25,6 +25,51 @@ void Parser::addIntrinsics()
         system.insert(s->name.toLower(), s);
     }
 }
+
+namespace {
+
+// Bytes a value of the type takes in the platform's 64-bit layout.
+qint64 alignOf(const Type* t);
+
+qint64 sizeOf(const Type* t)
+{
+    switch (t->kind) {
+    case Kind::Integer: return t->bits / 8;
+    case Kind::Boolean: return t->bits == 64 ? 1 : t->bits / 8;
+    case Kind::Char: return 2;
+    case Kind::Float: return 8;
+    case Kind::Enum: return t->hi < 256 ? 1 : t->hi < 65536 ? 2 : 4;
+    case Kind::Set: return 32;
+    case Kind::StaticArray: return t->length() * sizeOf(t->elem);
+    case Kind::Record: {
+        qint64 size = 0;
+        for (const Field& f : t->fields) {
+            const qint64 a = alignOf(f.type);
+            size = (size + a - 1) / a * a + sizeOf(f.type);
+        }
+        const qint64 a = alignOf(t);
+        return (size + a - 1) / a * a;
+    }
+    default: return 8; // strings and dynamic arrays are pointers
+    }
+}
+
+qint64 alignOf(const Type* t)
+{
+    switch (t->kind) {
+    case Kind::StaticArray: return alignOf(t->elem);
+    case Kind::Set: return 1;
+    case Kind::Record: {
+        qint64 a = 1;
+        for (const Field& f : t->fields)
+            a = std::max(a, alignOf(f.type));
+        return a;
+    }
+    default: return sizeOf(t);
+    }
+}
+
+} // namespace
 
 ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
 {
@@ -224,6 +269,16 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
         Type* t = a[0]->type;
         return native(tBool, [](Context&, Value* v, Value& r) { r.i = v[0].a && !v[0].a->items.empty(); },
                       std::move(a), {Param{"a", t}});
+    }
+    case Intrinsic::SizeOf: {
+        expect(Tok::LParen);
+        Type* t = nullptr;
+        if (is(Tok::Ident) && lookup(tok().key) && lookup(tok().key)->k == Symbol::TypeName && peek().kind == Tok::RParen)
+            t = lookupType(expectIdent());
+        else
+            t = parseExpr()->type;
+        expect(Tok::RParen);
+        return constInt(tInt64, sizeOf(t), at.line);
     }
     case Intrinsic::Exit:
     case Intrinsic::Break:

@@ -43,11 +43,23 @@ Parser::Parser(Program& p) : prog(p)
     addType("Word", intType("Word", 16, false));
     addType("SmallInt", intType("SmallInt", 16, true));
     addType("NativeInt", tInt64);
+    addType("UInt64", intType("UInt64", 64, false));
+    addType("QWord", prog.types.back().get());
+    addType("NativeUInt", prog.types.back().get());
     addType("Boolean", tBool);
+    // Booleans of other widths: same values, their own size.
+    for (const auto& [name, bits] : {std::pair{"ByteBool", 8}, std::pair{"WordBool", 16}, std::pair{"LongBool", 32}}) {
+        Type* b = newType(Kind::Boolean, QString::fromLatin1(name));
+        b->lo = 0;
+        b->hi = 1;
+        b->bits = bits;
+        addType(name, b);
+    }
     addType("Char", tChar);
     addType("WideChar", tChar);
     addType("AnsiChar", tChar);
-    for (const char* n : {"string", "AnsiString", "WideString", "UnicodeString", "ShortString", "PChar"})
+    for (const char* n : {"string", "AnsiString", "WideString", "UnicodeString", "ShortString", "PChar", "NativeString",
+                          "AnyString", "tbtString", "tbtWideString", "tbtUnicodeString"})
         addType(n, tString);
     for (const char* n : {"Double", "Single", "Extended", "Currency", "Real", "TDateTime"})
         addType(n, tFloat);

@@ -19,7 +19,7 @@ namespace pas {
 enum class Intrinsic {
     None, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Abs, Random,
     RaiseException, Include, Exclude, GetArrayLength, SetArrayLength, Exit, Break, Continue,
-    Assigned, Sqr,
+    Assigned, Sqr, SizeOf,
 };
 
 struct Symbol {

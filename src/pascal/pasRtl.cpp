@@ -241,6 +241,49 @@ void raiseLastException(Context& c, Value*, Value&)
         throw c.exceptions.back();
 }
 
+// ---- the dialect's string and number routines
+
+QString padded(const QString& s, qint64 width, QChar fill, bool left)
+{
+    const qint64 missing = checkedLength(width) - s.size();
+    if (missing <= 0)
+        return s;
+    const QString pad(qsizetype(missing), fill);
+    return left ? pad + s : s + pad;
+}
+
+void padL(Context&, Value* a, Value& r) { r.s = padded(a[0].s, a[1].i, u' ', true); }
+void padR(Context&, Value* a, Value& r) { r.s = padded(a[0].s, a[1].i, u' ', false); }
+void padZ(Context&, Value* a, Value& r) { r.s = padded(a[0].s, a[1].i, u'0', true); }
+void replicate(Context&, Value* a, Value& r) { r.s = QString(qsizetype(checkedLength(a[1].i)), QChar(char16_t(a[0].i))); }
+
+qsizetype charIndex(const QString& s, qint64 i)
+{
+    if (i < 1 || i > s.size())
+        raiseError(QStringLiteral("String index out of range (%1)").arg(i));
+    return qsizetype(i - 1);
+}
+
+void strGetVar(Context&, Value* a, Value& r) { r.i = a[0].ref->s.at(charIndex(a[0].ref->s, a[1].i)).unicode(); }
+void strGet(Context&, Value* a, Value& r) { r.i = a[0].s.at(charIndex(a[0].s, a[1].i)).unicode(); }
+void strSet(Context&, Value* a, Value&)
+{
+    QString& s = a[2].ref->s;
+    s[charIndex(s, a[1].i)] = QChar(char16_t(a[0].i));
+}
+
+void uintToStr(Context&, Value* a, Value& r) { r.s = QString::number(quint32(a[0].i)); }
+void uint64ToStr(Context&, Value* a, Value& r) { r.s = QString::number(quint64(a[0].i)); }
+
+void strToUInt64(Context&, Value* a, Value& r)
+{
+    bool ok = false;
+    const QString t = a[0].s.trimmed();
+    r.i = qint64(t.startsWith(u'$') ? t.mid(1).toULongLong(&ok, 16) : t.toULongLong(&ok, 10));
+    if (!ok)
+        raiseError(QStringLiteral("'%1' is not a valid integer value").arg(a[0].s));
+}
+
 void randomize(Context& c, Value*, Value&) { c.rng.seed(std::random_device{}()); }
 
 void maxI(Context&, Value* a, Value& r) { r.i = std::max(a[0].i, a[1].i); }
@@ -381,6 +424,21 @@ const std::vector<NativeDecl>& nativeDecls()
         {"function ExceptionToString(er: TIFException; Param: string): string;", exceptionToString},
         {"procedure RaiseLastException;", raiseLastException},
         {"procedure Randomize;", randomize},
+        {"function PadL(s: string; i: Longint): string;", padL},
+        {"function PadR(s: string; i: Longint): string;", padR},
+        {"function PadZ(s: string; i: Longint): string;", padZ},
+        {"function Replicate(c: Char; i: Longint): string;", replicate},
+        {"function StrGet(var s: string; i: Integer): Char;", strGetVar},
+        {"function StrGet2(s: string; i: Integer): Char;", strGet},
+        {"procedure StrSet(c: Char; i: Integer; var s: string);", strSet},
+        {"function WStrGet(var s: string; i: Integer): Char;", strGetVar},
+        {"procedure WStrSet(c: Char; i: Integer; var s: string);", strSet},
+        {"function UIntToStr(i: Cardinal): string;", uintToStr},
+        {"function Int64ToStr(i: Int64): string;", intToStr},
+        {"function StrToInt64(s: string): Int64;", strToInt},
+        {"function StrToInt64Def(s: string; def: Int64): Int64;", strToIntDef},
+        {"function UInt64ToStr(i: UInt64): string;", uint64ToStr},
+        {"function StrToUInt64(s: string): UInt64;", strToUInt64},
     };
     return decls;
 }

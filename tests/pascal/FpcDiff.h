@@ -31,6 +31,8 @@ type
     erCouldNotCallProc, erOutofRecordRange, erOutOfMemory, erException,
     erNullPointerException, erNullVariantError, erInterfaceNotSupported,
     erCustomError);
+  NativeString = UnicodeString;
+  AnyString = UnicodeString;
   EDialectError = class(Exception)
   public
     Kind: TIFException;

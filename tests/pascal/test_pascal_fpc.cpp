@@ -79,4 +79,24 @@ TEST(SameAsFpc, Exceptions)
     });
 }
 
+TEST(SameAsFpc, StandardRoutinesAndTypes)
+{
+    expectSameAsFpc({
+        {"padding and characters", "var s: string; w: WideString;",
+         "writeln('[', PadL('ab', 5), '][', PadR('ab', 5), '][', PadZ('42', 5), '][', PadL('abcdef', 3), '][', Replicate('-', 4), ']');"
+         " s := 'héllo'; w := 'wide'; writeln(StrGet(s, 2), StrGet2(s, 5)); StrSet('J', 1, s); WStrSet('W', 1, w); writeln(s, ' ', w, WStrGet(w, 2));"},
+        {"64-bit and unsigned conversions", "var i: Int64; u: UInt64; c: Cardinal;",
+         "i := StrToInt64('-9000000000'); writeln(Int64ToStr(i * 2), ' ', StrToInt64Def('x', -1), ' ', StrToInt64Def('12', 0));"
+         " u := StrToUInt64('18446744073709551615'); writeln(UInt64ToStr(u), ' ', u); c := 4000000000; writeln(UIntToStr(c));"},
+        {"SizeOf", "type TE = (a1, a2, a3); TR = record x: Integer; b: Byte; end; TR2 = record b: Byte; d: Double; c: Char; end;"
+                   " var i: Integer; s: string; r: TR2; a: array[1..3] of Word;",
+         "writeln(SizeOf(Integer), SizeOf(Byte), SizeOf(Word), SizeOf(Int64), SizeOf(Cardinal), SizeOf(Boolean), SizeOf(LongBool),"
+         " SizeOf(WordBool), SizeOf(ByteBool)); writeln(SizeOf(Char), SizeOf(Double), SizeOf(string), SizeOf(TE), SizeOf(TR),"
+         " SizeOf(TR2), SizeOf(UInt64), SizeOf(ShortInt), SizeOf(SmallInt)); writeln(SizeOf(i), SizeOf(s), SizeOf(r), SizeOf(a));"},
+        {"boolean and string types", "var lb: LongBool; wb: WordBool; bb: ByteBool; ns: NativeString; u: UInt64;",
+         "lb := True; wb := False; bb := 1 > 0; ns := 'n'; if lb and not wb and bb then writeln('yes ', ns);"
+         " u := 10; writeln(u * 3);"},
+    });
+}
+
 } // namespace
