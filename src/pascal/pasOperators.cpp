@@ -60,6 +60,8 @@ ExprP Parser::coerce(ExprP e, Type* to, const Token& at)
     if (to->kind == Kind::OpenArray || to->kind == Kind::ConstArray || to->kind == Kind::DynArray) {
         if (dynamic_cast<SetConsExpr*>(e.get()) && from->kind == Kind::Set)
             return toArray(std::move(e), to, at);
+        if (to->kind == Kind::ConstArray && from->kind == Kind::ConstArray)
+            return e; // an array of const passed on
         if (to->kind == Kind::OpenArray
             && (from->kind == Kind::DynArray || from->kind == Kind::StaticArray || from->kind == Kind::OpenArray)
             && sameType(from->elem, to->elem))

@@ -262,7 +262,11 @@ std::vector<ExprP> Parser::parseArgs(const std::vector<Param>& params, const Tok
                 if (p.byRef) {
                     if (!e->isLValue())
                         errorAt(pt, QStringLiteral("Variable required"));
-                    if (!sameType(e->type, p.type) && !(e->type->kind == p.type->kind && e->type->isOrdinal()))
+                    // A dynamic or static array may stand for a var open array of its element type.
+                    const bool openArray = p.type->kind == Kind::OpenArray
+                        && (e->type->kind == Kind::DynArray || e->type->kind == Kind::StaticArray)
+                        && sameType(e->type->elem, p.type->elem);
+                    if (!openArray && !sameType(e->type, p.type) && !(e->type->kind == p.type->kind && e->type->isOrdinal()))
                         errorAt(pt, QStringLiteral("Types of actual and formal var parameters must be identical"));
                 } else {
                     e = coerce(std::move(e), p.type, pt);

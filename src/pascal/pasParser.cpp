@@ -287,7 +287,7 @@ void Parser::parseConstSection()
             Type* t = parseType();
             expect(Tok::Eq);
             const Token vt = tok();
-            ExprP v = coerce(parseExpr(), t, vt);
+            ExprP v = parseInitialValue(t);
             Symbol* s = newSymbol(Symbol::Var, nt.text);
             s->type = t;
             s->global = cur == nullptr;
@@ -310,6 +310,36 @@ void Parser::parseConstSection()
         }
         expect(Tok::Semi);
     }
+}
+
+// The value of a typed constant or an initialised variable: an expression, or for a
+// static array a parenthesised list of its elements.
+ExprP Parser::parseInitialValue(Type* t)
+{
+    const Token at = tok();
+    if (t->kind == Kind::StaticArray && is(Tok::LParen))
+        return parseArrayConst(t);
+    return coerce(parseExpr(), t, at);
+}
+
+ExprP Parser::parseArrayConst(Type* t)
+{
+    Nest nest(*this);
+    const Token at = tok();
+    expect(Tok::LParen);
+    auto arr = std::make_unique<ArrayConsExpr>(t, at.line, false);
+    int depth = 0;
+    for (qint64 k = 0; k < t->length(); ++k) {
+        if (k > 0)
+            expect(Tok::Comma);
+        arr->items.push_back(parseInitialValue(t->elem));
+        depth = std::max(depth, arr->items.back()->depth);
+    }
+    if (!is(Tok::RParen))
+        errorAt(tok(), QStringLiteral("Number of elements differs from declaration (%1 expected)").arg(t->length()));
+    next();
+    arr->depth = depth + 1;
+    return arr;
 }
 
 void Parser::parseTypeSection()
@@ -343,7 +373,7 @@ void Parser::parseVarSection()
             if (names.size() != 1)
                 error(QStringLiteral("Only one variable can be initialised"));
             it = tok();
-            init = coerce(parseExpr(), t, it);
+            init = parseInitialValue(t);
         }
         for (const Token& n : names) {
             Symbol* s = newSymbol(Symbol::Var, n.text);

@@ -351,6 +351,8 @@ public:
     static bool isWriteRoutine(const HostRoutine& h);
     ExprP parseWrite(Symbol* s, const Token& at);
     ExprP parseBracket();
+    ExprP parseInitialValue(Type* t);
+    ExprP parseArrayConst(Type* t);
 
     // ---- statements ----
     StmtP parseStatement();

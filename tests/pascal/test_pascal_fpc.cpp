@@ -99,4 +99,23 @@ TEST(SameAsFpc, StandardRoutinesAndTypes)
     });
 }
 
+TEST(SameAsFpc, Language)
+{
+    expectSameAsFpc({
+        {"typed constant arrays",
+         "const Noms: array[0..2] of string = ('a', 'b', 'c'); Grid: array[1..2, 1..3] of Integer = ((1, 2, 3), (4, 5, 6));"
+         " var Days: array[1..2] of Double = (1.5, 2);",
+         "writeln(Noms[0], Noms[2], ' ', Grid[2, 1], Grid[1, 3], ' ', Days[1]:0:1, ' ', Length(Noms), High(Grid));"},
+        {"array of const passed on to Format",
+         "function Say(const Fmt: string; const Args: array of const): string; begin Result := Format(Fmt, Args); end;"
+         " procedure Log(const Fmt: string; const Args: array of const); begin writeln(Say('[' + Fmt + ']', Args)); end;",
+         "Log('%d-%s-%.2f', [42, 'x', 1.5]); Log('none', []);"},
+        {"dynamic array to a var open array",
+         "procedure Twice(var a: array of Integer); var i: Integer; begin for i := Low(a) to High(a) do a[i] := a[i] * 2; end;"
+         " var d: array of Integer; s: array[1..3] of Integer; i: Integer;",
+         "SetLength(d, 3); for i := 0 to 2 do d[i] := i + 1; Twice(d); s[1] := 5; s[2] := 6; s[3] := 7; Twice(s);"
+         " writeln(d[0], d[1], d[2], ' ', s[1], s[2], s[3]);"},
+    });
+}
+
 } // namespace
