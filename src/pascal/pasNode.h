@@ -36,7 +36,8 @@ struct Expr {
 };
 using ExprP = std::unique_ptr<Expr>;
 
-enum class Flow { Normal, Break, Continue, Exit };
+// Exit and Goto leave loops; a Goto stops at the block holding its label.
+enum class Flow { Normal, Break, Continue, Exit, Goto };
 
 struct Stmt {
     int line;

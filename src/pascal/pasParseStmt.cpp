@@ -14,7 +14,22 @@ std::vector<StmtP> Parser::parseStatementList(std::initializer_list<Tok> enders)
                 return true;
         return false;
     };
+    const int block = nextBlock++;
+    blocks.push_back(block);
+    std::vector<std::pair<int, size_t>> here; // labels set in this list
+    const int line = tok().line;
     for (;;) {
+        if (atEnd())
+            break;
+        while ((is(Tok::Ident) || is(Tok::Int)) && peek().kind == Tok::Colon && labels.contains(labelKey(tok()))) {
+            LabelInfo& l = labels[labelKey(tok())];
+            if (l.block >= 0)
+                error(QStringLiteral("Label '%1' already defined").arg(labelKey(tok())));
+            l.block = block;
+            here.push_back({l.id, list.size()});
+            next();
+            next();
+        }
         if (atEnd())
             break;
         StmtP s = parseStatement();
@@ -25,7 +40,63 @@ std::vector<StmtP> Parser::parseStatementList(std::initializer_list<Tok> enders)
         if (!accept(Tok::Semi))
             error(QStringLiteral("';' expected but %1 found").arg(describe(tok())));
     }
+    blocks.pop_back();
+    if (!here.empty()) {
+        auto b = std::make_unique<LabelBlockStmt>(line);
+        b->body = std::move(list);
+        b->labels = std::move(here);
+        list.clear();
+        list.push_back(std::move(b));
+    }
     return list;
+}
+
+QString Parser::labelKey(const Token& t)
+{
+    return t.kind == Tok::Int ? QString::number(t.ival) : t.key;
+}
+
+void Parser::parseLabelSection()
+{
+    next();
+    do {
+        if (!is(Tok::Ident) && !is(Tok::Int))
+            error(QStringLiteral("Label expected but %1 found").arg(describe(tok())));
+        const QString key = labelKey(tok());
+        if (labels.contains(key))
+            error(QStringLiteral("Duplicate identifier '%1'").arg(tok().text.isEmpty() ? key : tok().text));
+        labels.insert(key, LabelInfo{nextLabel++, -1});
+        next();
+    } while (accept(Tok::Comma));
+    expect(Tok::Semi);
+}
+
+StmtP Parser::parseGoto()
+{
+    const Token at = tok();
+    next();
+    if (!is(Tok::Ident) && !is(Tok::Int))
+        error(QStringLiteral("Label expected but %1 found").arg(describe(tok())));
+    const QString key = labelKey(tok());
+    if (!labels.contains(key))
+        error(QStringLiteral("Undeclared label '%1'").arg(key));
+    gotos.push_back(PendingGoto{key, tok(), blocks});
+    next();
+    return StmtP(new GotoStmt(at.line, labels.value(key).id));
+}
+
+// Every goto of the routine lands on a label set in a statement list around it.
+void Parser::checkGotos()
+{
+    for (const PendingGoto& g : gotos) {
+        const LabelInfo l = labels.value(g.key);
+        if (l.block < 0)
+            errorAt(g.at, QStringLiteral("Label '%1' is not set").arg(g.key));
+        if (std::find(g.blocks.begin(), g.blocks.end(), l.block) == g.blocks.end())
+            errorAt(g.at, QStringLiteral("Jump into a statement to label '%1'").arg(g.key));
+    }
+    gotos.clear();
+    labels.clear();
 }
 
 StmtP Parser::parseCompound()
@@ -51,7 +122,7 @@ StmtP Parser::parseStatement()
     case Tok::With: return parseWith();
     case Tok::Try: return parseTry();
     case Tok::Raise: return parseRaise();
-    case Tok::Ident: return parseSimpleStatement();
+    case Tok::Ident: return isIdent("goto") && (peek().kind == Tok::Ident || peek().kind == Tok::Int) ? parseGoto() : parseSimpleStatement();
     case Tok::Semi: case Tok::End: case Tok::Else: case Tok::Until: case Tok::Except: case Tok::Finally:
         return nullptr; // empty statement
     default:

@@ -508,6 +508,10 @@ void Parser::parseRoutine()
         s->slot = r->resultSlot;
         ctx.scope.insert("result", s);
     }
+    auto outerLabels = std::move(labels);
+    auto outerGotos = std::move(gotos);
+    labels.clear();
+    gotos.clear();
     std::vector<StmtP> outerInits = std::move(globalInits);
     globalInits.clear();
     for (;;) {
@@ -515,6 +519,8 @@ void Parser::parseRoutine()
             parseVarSection();
         else if (is(Tok::Const))
             parseConstSection();
+        else if (isIdent("label"))
+            parseLabelSection();
         else if (is(Tok::Type))
             parseTypeSection();
         else if (is(Tok::Procedure) || is(Tok::Function))
@@ -531,6 +537,9 @@ void Parser::parseRoutine()
         body = std::move(c);
     }
     globalInits = std::move(outerInits);
+    checkGotos();
+    labels = std::move(outerLabels);
+    gotos = std::move(outerGotos);
     r->body = std::move(body);
     r->frameSize = ctx.nextSlot;
     reportUnused(ctx.scope);
@@ -574,6 +583,8 @@ void Parser::parseProgram()
             parseVarSection();
         else if (is(Tok::Const))
             parseConstSection();
+        else if (isIdent("label"))
+            parseLabelSection();
         else if (is(Tok::Type))
             parseTypeSection();
         else if (is(Tok::Procedure) || is(Tok::Function))
@@ -585,6 +596,7 @@ void Parser::parseProgram()
         error(QStringLiteral("'begin' expected but %1 found").arg(describe(tok())));
     StmtP body = parseCompound();
     expect(Tok::Dot);
+    checkGotos();
     for (auto& r : prog.routines)
         if (!r->defined) {
             CompileMessage m;

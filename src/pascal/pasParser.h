@@ -67,6 +67,20 @@ public:
     std::vector<WithScope> withs;
     RoutineCtx* cur = nullptr; // null in the main program
     int loopDepth = 0;
+    // labels and gotos of the routine being parsed
+    struct LabelInfo {
+        int id = 0;
+        int block = -1; // statement list where it is set
+    };
+    struct PendingGoto {
+        QString key;
+        Token at;
+        std::vector<int> blocks; // statement lists around the goto
+    };
+    QHash<QString, LabelInfo> labels;
+    std::vector<PendingGoto> gotos;
+    std::vector<int> blocks;
+    int nextBlock = 0, nextLabel = 1;
     int nesting = 0;
     int callCount = 0; // user and host calls parsed so far
     QList<CompileMessage> messages;
@@ -367,6 +381,10 @@ public:
     StmtP parseWith();
     StmtP parseTry();
     StmtP parseRaise();
+    StmtP parseGoto();
+    void parseLabelSection();
+    void checkGotos();
+    static QString labelKey(const Token& t);
     StmtP assignment(ExprP target, ExprP rhs, const Token& at, int callsBefore);
 
     // ---- declarations ----

@@ -110,6 +110,12 @@ TEST(SameAsFpc, Language)
          "function Say(const Fmt: string; const Args: array of const): string; begin Result := Format(Fmt, Args); end;"
          " procedure Log(const Fmt: string; const Args: array of const); begin writeln(Say('[' + Fmt + ']', Args)); end;",
          "Log('%d-%s-%.2f', [42, 'x', 1.5]); Log('none', []);"},
+        {"label and goto", "label 10, done; var i, n: Integer;"
+                           " procedure Find(x: Integer); label found; var k: Integer;"
+                           " begin for k := 1 to 9 do if k * k >= x then goto found; writeln('none'); Exit; found: writeln('at ', k); end;",
+         "i := 0; 10: i := i + 1; if i < 5 then goto 10; writeln(i); n := 0;"
+         " for i := 1 to 10 do begin while True do begin n := n + 1; if n > 2 then goto done; end; end;"
+         " done: writeln('done ', n); Find(50); Find(500);"},
         {"dynamic array to a var open array",
          "procedure Twice(var a: array of Integer); var i: Integer; begin for i := Low(a) to High(a) do a[i] := a[i] * 2; end;"
          " var d: array of Integer; s: array[1..3] of Integer; i: Integer;",
