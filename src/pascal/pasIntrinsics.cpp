@@ -264,9 +264,11 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
     }
     case Intrinsic::Assigned: {
         auto a = args(1, 1);
+        Type* t = a[0]->type;
+        if (t->kind == Kind::Proc)
+            return native(tBool, [](Context&, Value* v, Value& r) { r.i = v[0].i != 0; }, std::move(a), {Param{"p", t}});
         if (!isArray(a[0]->type))
             errorAt(at, QStringLiteral("Incompatible types in 'Assigned'"));
-        Type* t = a[0]->type;
         return native(tBool, [](Context&, Value* v, Value& r) { r.i = v[0].a && !v[0].a->items.empty(); },
                       std::move(a), {Param{"a", t}});
     }

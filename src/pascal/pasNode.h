@@ -94,6 +94,7 @@ struct Program {
     std::vector<std::unique_ptr<Type>> types;
     std::vector<std::unique_ptr<Routine>> routines;
     std::vector<std::unique_ptr<HostRoutine>> hosts;
+    std::vector<std::unique_ptr<Routine>> signatures; // of procedural types
     std::vector<std::pair<int, Type*>> globals; // slot types, for initialisation
     int globalCount = 0;
     StmtP main;

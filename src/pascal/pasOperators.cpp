@@ -15,6 +15,18 @@ bool Parser::assignable(Type* to, Type* from) const
     case Kind::String: return from->kind == Kind::Char;
     case Kind::Enum: return from->kind == Kind::Enum && from->enumNames == to->enumNames && to->enumNames.size();
     case Kind::DynArray: return from->kind == Kind::Nil;
+    case Kind::Proc: {
+        if (from->kind == Kind::Nil)
+            return true;
+        if (from->kind != Kind::Proc)
+            return false;
+        const Routine* a = to->signature;
+        const Routine* b = from->signature;
+        bool same = a->params.size() == b->params.size() && sameType(a->result, b->result);
+        for (size_t k = 0; same && k < a->params.size(); ++k)
+            same = sameType(a->params[k].type, b->params[k].type) && a->params[k].byRef == b->params[k].byRef;
+        return same;
+    }
     case Kind::Set:
         return from->kind == Kind::Set
             && (!from->elem || !to->elem || from->elem->kind == to->elem->kind);

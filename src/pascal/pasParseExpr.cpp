@@ -112,6 +112,17 @@ ExprP Parser::parseFactor()
     }
     case Tok::LBrack:
         return parseBracket();
+    case Tok::At: {
+        next();
+        const Token rt = expectIdent();
+        Symbol* s = lookup(rt.key);
+        if (!s || s->k != Symbol::Routine_)
+            errorAt(rt, QStringLiteral("Routine of the script expected after '@'"));
+        s->used = true;
+        Value v;
+        v.i = qint64(reinterpret_cast<quintptr>(s->routine));
+        return ExprP(new ConstExpr(procTypeOf(s->routine), at.line, v));
+    }
     case Tok::Not: {
         next();
         ExprP e = parseFactor();
@@ -218,6 +229,8 @@ ExprP Parser::selectors(ExprP e)
             const int d = e->depth;
             e = ExprP(new FieldExpr(ft, at.line, std::move(e), k));
             e->depth = d + 1;
+        } else if (is(Tok::LParen) && e->type->kind == Kind::Proc) {
+            e = indirectCall(std::move(e), at);
         } else if (is(Tok::LBrack)
                    && (e->type->kind == Kind::String || e->type->kind == Kind::StaticArray
                        || e->type->kind == Kind::DynArray || e->type->kind == Kind::OpenArray)) {
@@ -246,6 +259,20 @@ ExprP Parser::selectors(ExprP e)
         if (e->depth > Compiler::kMaxExprDepth)
             errorAt(at, QStringLiteral("Expression too complex"));
     }
+}
+
+ExprP Parser::indirectCall(ExprP callee, const Token& at)
+{
+    const Routine* sig = callee->type->signature;
+    const int d = callee->depth;
+    auto call = std::make_unique<IndirectCallExpr>(sig->result, at.line, std::move(callee));
+    call->args = parseArgs(sig->params, at, call->callee->type->name);
+    int depth = d;
+    for (auto& a : call->args)
+        depth = std::max(depth, a->depth);
+    call->depth = depth + 1;
+    ++callCount;
+    return call;
 }
 
 std::vector<ExprP> Parser::parseArgs(const std::vector<Param>& params, const Token& at, const QString& name)

@@ -228,6 +228,8 @@ StmtP Parser::parseSimpleStatement()
         ExprP rhs = parseExpr();
         return assignment(std::move(d), std::move(rhs), rt, callsBefore);
     }
+    if (d->type->kind == Kind::Proc && d->isLValue())
+        return StmtP(new ExprStmt(at.line, indirectCall(std::move(d), at)));
     if (dynamic_cast<UserCallExpr*>(d.get()) || dynamic_cast<HostCallExpr*>(d.get())
         || dynamic_cast<NativeCallExpr*>(d.get()))
         return StmtP(new ExprStmt(at.line, std::move(d)));

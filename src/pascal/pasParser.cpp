@@ -215,6 +215,8 @@ Type* Parser::parseType(const QString& name)
         t->elem = elem;
         return t;
     }
+    if (is(Tok::Procedure) || is(Tok::Function))
+        return parseProcType(name);
     if (accept(Tok::Set)) {
         expect(Tok::Of);
         const Token et = tok();
@@ -253,6 +255,58 @@ Type* Parser::parseType(const QString& name)
     t->bits = bt->bits;
     t->isSigned = bt->isSigned;
     t->enumNames = bt->enumNames;
+    return t;
+}
+
+// procedure(params) / function(params): result, with "of object" accepted.
+Type* Parser::parseProcType(const QString& name)
+{
+    const bool isFunction = is(Tok::Function);
+    next();
+    auto sig = std::make_unique<Routine>();
+    sig->name = name;
+    sig->result = tVoid;
+    if (accept(Tok::LParen)) {
+        if (!is(Tok::RParen)) {
+            do {
+                bool byRef = false, isConst = false;
+                if (accept(Tok::Var))
+                    byRef = true;
+                else if (accept(Tok::Const))
+                    isConst = true;
+                std::vector<Token> names;
+                do {
+                    names.push_back(expectIdent());
+                } while (accept(Tok::Comma));
+                expect(Tok::Colon);
+                bool open = false;
+                Type* t = parseParamType(open);
+                for (const Token& n : names)
+                    sig->params.push_back(Param{n.text, t, byRef, isConst});
+            } while (accept(Tok::Semi));
+        }
+        expect(Tok::RParen);
+    }
+    if (isFunction) {
+        expect(Tok::Colon);
+        sig->result = lookupType(expectIdent());
+    }
+    if (accept(Tok::Of)) {
+        const Token o = expectIdent();
+        if (o.key != QLatin1String("object"))
+            errorAt(o, QStringLiteral("'object' expected"));
+    }
+    Type* t = newType(Kind::Proc, name.isEmpty() ? QString::fromLatin1(isFunction ? "function" : "procedure") : name);
+    t->signature = sig.get();
+    prog.signatures.push_back(std::move(sig));
+    return t;
+}
+
+// The type of @R: a procedural type with R's own signature.
+Type* Parser::procTypeOf(Routine* r)
+{
+    Type* t = newType(Kind::Proc, r->result->kind == Kind::Void ? QStringLiteral("procedure") : QStringLiteral("function"));
+    t->signature = r;
     return t;
 }
 

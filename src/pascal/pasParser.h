@@ -365,6 +365,9 @@ public:
     static bool isWriteRoutine(const HostRoutine& h);
     ExprP parseWrite(Symbol* s, const Token& at);
     ExprP parseBracket();
+    Type* parseProcType(const QString& name);
+    Type* procTypeOf(Routine* r);
+    ExprP indirectCall(ExprP callee, const Token& at);
     ExprP parseInitialValue(Type* t);
     ExprP parseArrayConst(Type* t);
 

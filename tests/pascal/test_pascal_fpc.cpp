@@ -116,6 +116,16 @@ TEST(SameAsFpc, Language)
          "i := 0; 10: i := i + 1; if i < 5 then goto 10; writeln(i); n := 0;"
          " for i := 1 to 10 do begin while True do begin n := n + 1; if n > 2 then goto done; end; end;"
          " done: writeln('done ', n); Find(50); Find(500);"},
+        {"procedural types and @F",
+         "type TProc = procedure; TF = function(i: Integer): Integer; TS = procedure(const s: string; var n: Integer);"
+         " var p: TProc; f: TF; g: TS; n: Integer;"
+         " procedure Hello; begin writeln('hello'); end;"
+         " function Twice(i: Integer): Integer; begin Result := i * 2; end;"
+         " function Square(i: Integer): Integer; begin Result := i * i; end;"
+         " procedure Count(const s: string; var n: Integer); begin n := n + Length(s); end;"
+         " function Apply(fn: TF; x: Integer): Integer; begin Result := fn(x) + 1; end;",
+         "p := @Hello; p; p(); f := @Twice; writeln(f(21), ' ', Apply(@Square, 5), ' ', Apply(f, f(2)));"
+         " g := @Count; n := 1; g('abc', n); writeln(n, ' ', Assigned(g)); f := nil; writeln(Assigned(f));"},
         {"dynamic array to a var open array",
          "procedure Twice(var a: array of Integer); var i: Integer; begin for i := Low(a) to High(a) do a[i] := a[i] * 2; end;"
          " var d: array of Integer; s: array[1..3] of Integer; i: Integer;",
