@@ -111,6 +111,15 @@ void UserCallExpr::evalValue(Context& ctx, Value& out)
     invoke(ctx, &out);
 }
 
+void IndirectCallExpr::resolve(Context& ctx)
+{
+    // invoke() takes the routine before it evaluates the arguments, so a nested call
+    // through the same node cannot change the routine of this one.
+    routine = reinterpret_cast<Routine*>(callee->evalInt(ctx));
+    if (!routine)
+        throw ScriptError{QStringLiteral("Call of an unassigned routine variable"), line};
+}
+
 void HostCallExpr::invoke(Context& ctx, Value* result)
 {
     QVariantList list;

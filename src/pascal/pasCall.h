@@ -15,6 +15,33 @@ struct UserCallExpr : Expr {
     void evalValue(Context& ctx, Value& out) override;
 };
 
+// A call through a procedural variable: the routine is read when the call starts.
+struct IndirectCallExpr : UserCallExpr {
+    ExprP callee;
+    IndirectCallExpr(Type* t, int l, ExprP c) : UserCallExpr(t, l, nullptr), callee(std::move(c)) {}
+    void resolve(Context& ctx);
+    qint64 evalInt(Context& ctx) override
+    {
+        resolve(ctx);
+        return UserCallExpr::evalInt(ctx);
+    }
+    double evalFloat(Context& ctx) override
+    {
+        resolve(ctx);
+        return UserCallExpr::evalFloat(ctx);
+    }
+    QString evalStr(Context& ctx) override
+    {
+        resolve(ctx);
+        return UserCallExpr::evalStr(ctx);
+    }
+    void evalValue(Context& ctx, Value& out) override
+    {
+        resolve(ctx);
+        UserCallExpr::evalValue(ctx, out);
+    }
+};
+
 struct HostCallExpr : Expr {
     HostRoutine* host;
     std::vector<ExprP> args;

@@ -24,6 +24,7 @@ struct Context {
     const char* stackTop = nullptr;       // native stack at the start of the run
     size_t stackBudget = 3u << 20;        // native stack the script may use
     std::mt19937_64 rng{0x5eed};
+    int gotoLabel = 0; // target of the Goto flow under way
 
     [[noreturn]] void interrupted(int line) const
     {

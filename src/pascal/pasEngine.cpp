@@ -2,6 +2,7 @@
 
 #include "pasCompiler.h"
 #include "pasLexer.h"
+#include "pasLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,15 @@ namespace pas {
 
 namespace {
 constexpr qint64 kMaxIncludeSize = 16 << 20;
+
+bool refuseRegistration(const QString& what, QString* error)
+{
+    qCWarning(lcPascal) << "Registration of" << what << "outside a compilation refused";
+    if (error)
+        *error = QStringLiteral("Registration outside a compilation");
+    return false;
 }
+} // namespace
 
 Engine::Engine() = default;
 Engine::~Engine() = default;
@@ -41,31 +50,22 @@ bool Engine::readInclude(const QString& name, QString& text, QString& error) con
 
 bool Engine::addFunction(const QString& declaration, HostMethod fn, QString* error)
 {
-    if (!m_compiler) {
-        if (error)
-            *error = QStringLiteral("Registration outside a compilation");
-        return false;
-    }
+    if (!m_compiler)
+        return refuseRegistration(declaration, error);
     return m_compiler->addHostRoutine(declaration, std::move(fn), error);
 }
 
 bool Engine::addConstant(const QString& name, const QString& typeName, const QVariant& value, QString* error)
 {
-    if (!m_compiler) {
-        if (error)
-            *error = QStringLiteral("Registration outside a compilation");
-        return false;
-    }
+    if (!m_compiler)
+        return refuseRegistration(name, error);
     return m_compiler->addConstant(name, typeName, value, error);
 }
 
 bool Engine::addType(const QString& name, const QString& pascalText, QString* error)
 {
-    if (!m_compiler) {
-        if (error)
-            *error = QStringLiteral("Registration outside a compilation");
-        return false;
-    }
+    if (!m_compiler)
+        return refuseRegistration(name, error);
     return m_compiler->addType(name, pascalText, error);
 }
 

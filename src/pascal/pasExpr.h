@@ -143,7 +143,7 @@ struct IndexExpr : CellExpr {
         }
         const qint64 k = i - lo;
         if (!r->a || k < 0 || k >= qint64(r->a->items.size()))
-            throw ScriptError{QStringLiteral("Index out of range (%1)").arg(i), line};
+            throw ScriptError{QStringLiteral("Index out of range (%1)").arg(i), line, false, erOutOfRange};
         if (keep)
             *keep = r->a;
         return &r->a->items[size_t(k)];
@@ -205,7 +205,7 @@ inline qint64 intOp(qint64 a, qint64 b, int line)
     if constexpr (Op == IntOp::Mul) return wrapMul(a, b);
     if constexpr (Op == IntOp::Div || Op == IntOp::Mod) {
         if (b == 0)
-            throw ScriptError{QStringLiteral("Division by zero"), line};
+            throw ScriptError{QStringLiteral("Division by zero"), line, false, erDivideByZero};
         if (b == -1) // INT64_MIN div -1 traps on the processor
             return Op == IntOp::Div ? wrapSub(0, a) : 0;
         return Op == IntOp::Div ? a / b : a % b;
@@ -300,7 +300,7 @@ struct FloatBinExpr : Expr {
         if constexpr (Op == FloatOp::Mul) return a * b;
         if constexpr (Op == FloatOp::Div) {
             if (b == 0)
-                throw ScriptError{QStringLiteral("Division by zero"), line};
+                throw ScriptError{QStringLiteral("Division by zero"), line, false, erDivideByZero};
             return a / b;
         }
     }

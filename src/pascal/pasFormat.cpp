@@ -1,19 +1,29 @@
 #include "pasFormat.h"
 
 #include "pasError.h"
+#include "pasNumberText.h"
 #include "pasType.h"
 #include "platform/uDates.h"
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace pas {
 
 QString floatText(double v)
 {
-    QLocale loc;
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return loc.toString(v, 'g', 15);
+    return generalText(v, QLocale().decimalPoint().at(0));
+}
+
+QString hexText(qint64 v)
+{
+    // A value that fits a 32-bit integer is shown as one, as the platform's
+    // compilers pass it (IntToHex(-1, 8) is FFFFFFFF).
+    const quint64 bits = v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()
+        ? quint64(quint32(v))
+        : quint64(v);
+    return QString::number(bits, 16).toUpper();
 }
 
 QString formatText(const QString& fmt, const Value& args)
@@ -52,14 +62,17 @@ QString formatText(const QString& fmt, const Value& args)
             }
             return any;
         };
-        qint64 first = 0;
         bool left = false;
-        const qsizetype save = p;
-        if (number(first) && p < n && fmt.at(p) == u':') {
-            next = size_t(first);
-            ++p;
-        } else {
-            p = save;
+        {
+            // An index ("%1:s") is digits and a colon; anything else is left for the width.
+            qsizetype q = p;
+            qint64 index = 0;
+            while (q < n && fmt.at(q).isDigit())
+                index = std::min<qint64>(index * 10 + (fmt.at(q++).unicode() - '0'), 100000);
+            if (q > p && q < n && fmt.at(q) == u':') {
+                next = size_t(index);
+                p = q + 1;
+            }
         }
         if (p < n && fmt.at(p) == u'-') {
             left = true;
@@ -106,7 +119,7 @@ QString formatText(const QString& fmt, const Value& args)
         case 'x':
             if (!isInt)
                 bad();
-            piece = QString::number(quint64(v.i), 16).toUpper();
+            piece = hexText(v.i);
             if (prec > 0)
                 piece = piece.rightJustified(qsizetype(prec), u'0');
             break;
@@ -137,16 +150,25 @@ QString formatText(const QString& fmt, const Value& args)
             const double d = isFloat ? v.f : double(v.i);
             QLocale plain = loc; // no thousands separators but in %n
             plain.setNumberOptions(QLocale::OmitGroupSeparator);
-            if (conv == 'f')
-                piece = plain.toString(d, 'f', int(prec < 0 ? 2 : std::min<qint64>(prec, 50)));
-            else if (conv == 'e')
-                piece = loc.toString(d, 'e', int(prec < 0 ? 15 : std::min<qint64>(prec, 50)));
-            else if (conv == 'g')
+            const QChar point = loc.decimalPoint().at(0);
+            if (conv == 'f') {
+                piece = fixedText(d, int(prec < 0 ? 2 : std::min<qint64>(prec, 50)), point, Rounding::Exact);
+            } else if (conv == 'e') {
+                // Precision counts significant digits (two at least); the exponent has
+                // three digits at least.
+                piece = scientificText(d, int(std::clamp<qint64>(prec < 0 ? 17 : prec, 2, 17)) - 1, 3, point,
+                                       Rounding::Exact);
+            } else if (conv == 'g') {
                 piece = plain.toString(d, 'g', int(prec < 0 ? 15 : std::clamp<qint64>(prec, 1, 50)));
-            else if (conv == 'n')
-                piece = loc.toString(d, 'f', int(prec < 0 ? 2 : std::min<qint64>(prec, 50)));
-            else
+            } else if (conv == 'n') {
+                piece = fixedText(d, int(prec < 0 ? 2 : std::min<qint64>(prec, 50)), point, Rounding::Exact);
+                const qsizetype dot = piece.indexOf(point);
+                const qsizetype first = piece.startsWith(u'-') ? 1 : 0;
+                for (qsizetype k = (dot < 0 ? piece.size() : dot) - 3; k > first; k -= 3)
+                    piece.insert(k, loc.groupSeparator());
+            } else {
                 piece = loc.toCurrencyString(d);
+            }
             break;
         }
         default:

@@ -36,7 +36,8 @@ struct Expr {
 };
 using ExprP = std::unique_ptr<Expr>;
 
-enum class Flow { Normal, Break, Continue, Exit };
+// Exit and Goto leave loops; a Goto stops at the block holding its label.
+enum class Flow { Normal, Break, Continue, Exit, Goto };
 
 struct Stmt {
     int line;
@@ -93,6 +94,7 @@ struct Program {
     std::vector<std::unique_ptr<Type>> types;
     std::vector<std::unique_ptr<Routine>> routines;
     std::vector<std::unique_ptr<HostRoutine>> hosts;
+    std::vector<std::unique_ptr<Routine>> signatures; // of procedural types
     std::vector<std::pair<int, Type*>> globals; // slot types, for initialisation
     int globalCount = 0;
     StmtP main;

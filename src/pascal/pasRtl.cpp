@@ -28,44 +28,52 @@ qint64 toInt64(double v)
 
 void intToStr(Context&, Value* a, Value& r) { r.s = QString::number(a[0].i); }
 
-void strToInt(Context&, Value* a, Value& r)
+namespace {
+
+bool parseInt(const QString& text, qint64& out)
 {
     bool ok = false;
-    const QString t = a[0].s.trimmed();
-    r.i = t.startsWith(u'$') ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    const QString t = text.trimmed();
+    out = t.startsWith(u'$') ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    return ok;
+}
+
+bool parseFloat(const QString& text, double& out)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    out = QLocale().toDouble(t, &ok);
     if (!ok)
+        out = t.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+void strToInt(Context&, Value* a, Value& r)
+{
+    if (!parseInt(a[0].s, r.i))
         raiseError(QStringLiteral("'%1' is not a valid integer value").arg(a[0].s));
 }
 
-void strToIntDef(Context& c, Value* a, Value& r)
+void strToIntDef(Context&, Value* a, Value& r)
 {
-    try {
-        strToInt(c, a, r);
-    } catch (const ScriptError&) {
+    if (!parseInt(a[0].s, r.i))
         r.i = a[1].i;
-    }
 }
 
 void floatToStr(Context&, Value* a, Value& r) { r.s = floatText(a[0].f); }
 
 void strToFloat(Context&, Value* a, Value& r)
 {
-    bool ok = false;
-    QString t = a[0].s.trimmed();
-    r.f = QLocale().toDouble(t, &ok);
-    if (!ok)
-        r.f = t.toDouble(&ok);
-    if (!ok)
+    if (!parseFloat(a[0].s, r.f))
         raiseError(QStringLiteral("'%1' is not a valid floating point value").arg(a[0].s));
 }
 
-void strToFloatDef(Context& c, Value* a, Value& r)
+void strToFloatDef(Context&, Value* a, Value& r)
 {
-    try {
-        strToFloat(c, a, r);
-    } catch (const ScriptError&) {
+    if (!parseFloat(a[0].s, r.f))
         r.f = a[1].f;
-    }
 }
 
 void copyStr(Context&, Value* a, Value& r)
@@ -203,7 +211,7 @@ void stringOfChar(Context&, Value* a, Value& r)
 
 void intToHex(Context&, Value* a, Value& r)
 {
-    r.s = QString::number(quint64(a[0].i), 16).toUpper().rightJustified(qsizetype(std::clamp<qint64>(a[1].i, 0, 32)), u'0');
+    r.s = hexText(a[0].i).rightJustified(qsizetype(std::clamp<qint64>(a[1].i, 0, 32)), u'0');
 }
 
 void compareText(Context&, Value* a, Value& r) { r.i = a[0].s.compare(a[1].s, Qt::CaseInsensitive); }
@@ -213,6 +221,67 @@ void sameText(Context&, Value* a, Value& r) { r.i = a[0].s.compare(a[1].s, Qt::C
 void exceptionMessage(Context& c, Value*, Value& r)
 {
     r.s = c.exceptions.empty() ? QString() : c.exceptions.back().message;
+}
+
+void exceptionType(Context& c, Value*, Value& r) { r.i = c.exceptions.empty() ? erNoError : c.exceptions.back().kind; }
+
+void exceptionParam(Context& c, Value*, Value& r)
+{
+    if (c.exceptions.empty())
+        return;
+    const ScriptError& e = c.exceptions.back();
+    r.s = e.param.isNull() ? e.message : e.param;
+}
+
+void exceptionToString(Context&, Value* a, Value& r) { r.s = errorKindText(int(a[0].i), a[1].s); }
+
+void raiseLastException(Context& c, Value*, Value&)
+{
+    if (!c.exceptions.empty())
+        throw c.exceptions.back();
+}
+
+// ---- the dialect's string and number routines
+
+QString padded(const QString& s, qint64 width, QChar fill, bool left)
+{
+    const qint64 missing = checkedLength(width) - s.size();
+    if (missing <= 0)
+        return s;
+    const QString pad(qsizetype(missing), fill);
+    return left ? pad + s : s + pad;
+}
+
+void padL(Context&, Value* a, Value& r) { r.s = padded(a[0].s, a[1].i, u' ', true); }
+void padR(Context&, Value* a, Value& r) { r.s = padded(a[0].s, a[1].i, u' ', false); }
+void padZ(Context&, Value* a, Value& r) { r.s = padded(a[0].s, a[1].i, u'0', true); }
+void replicate(Context&, Value* a, Value& r) { r.s = QString(qsizetype(checkedLength(a[1].i)), QChar(char16_t(a[0].i))); }
+
+qsizetype charIndex(const QString& s, qint64 i)
+{
+    if (i < 1 || i > s.size())
+        raiseError(QStringLiteral("String index out of range (%1)").arg(i));
+    return qsizetype(i - 1);
+}
+
+void strGetVar(Context&, Value* a, Value& r) { r.i = a[0].ref->s.at(charIndex(a[0].ref->s, a[1].i)).unicode(); }
+void strGet(Context&, Value* a, Value& r) { r.i = a[0].s.at(charIndex(a[0].s, a[1].i)).unicode(); }
+void strSet(Context&, Value* a, Value&)
+{
+    QString& s = a[2].ref->s;
+    s[charIndex(s, a[1].i)] = QChar(char16_t(a[0].i));
+}
+
+void uintToStr(Context&, Value* a, Value& r) { r.s = QString::number(quint32(a[0].i)); }
+void uint64ToStr(Context&, Value* a, Value& r) { r.s = QString::number(quint64(a[0].i)); }
+
+void strToUInt64(Context&, Value* a, Value& r)
+{
+    bool ok = false;
+    const QString t = a[0].s.trimmed();
+    r.i = qint64(t.startsWith(u'$') ? t.mid(1).toULongLong(&ok, 16) : t.toULongLong(&ok, 10));
+    if (!ok)
+        raiseError(QStringLiteral("'%1' is not a valid integer value").arg(a[0].s));
 }
 
 void randomize(Context& c, Value*, Value&) { c.rng.seed(std::random_device{}()); }
@@ -350,7 +419,26 @@ const std::vector<NativeDecl>& nativeDecls()
         {"function SameText(a, b: string): Boolean;", sameText},
         {"function ExceptionMessage: string;", exceptionMessage},
         {"function GetExceptionMessage: string;", exceptionMessage},
+        {"function ExceptionType: TIFException;", exceptionType},
+        {"function ExceptionParam: string;", exceptionParam},
+        {"function ExceptionToString(er: TIFException; Param: string): string;", exceptionToString},
+        {"procedure RaiseLastException;", raiseLastException},
         {"procedure Randomize;", randomize},
+        {"function PadL(s: string; i: Longint): string;", padL},
+        {"function PadR(s: string; i: Longint): string;", padR},
+        {"function PadZ(s: string; i: Longint): string;", padZ},
+        {"function Replicate(c: Char; i: Longint): string;", replicate},
+        {"function StrGet(var s: string; i: Integer): Char;", strGetVar},
+        {"function StrGet2(s: string; i: Integer): Char;", strGet},
+        {"procedure StrSet(c: Char; i: Integer; var s: string);", strSet},
+        {"function WStrGet(var s: string; i: Integer): Char;", strGetVar},
+        {"procedure WStrSet(c: Char; i: Integer; var s: string);", strSet},
+        {"function UIntToStr(i: Cardinal): string;", uintToStr},
+        {"function Int64ToStr(i: Int64): string;", intToStr},
+        {"function StrToInt64(s: string): Int64;", strToInt},
+        {"function StrToInt64Def(s: string; def: Int64): Int64;", strToIntDef},
+        {"function UInt64ToStr(i: UInt64): string;", uint64ToStr},
+        {"function StrToUInt64(s: string): UInt64;", strToUInt64},
     };
     return decls;
 }

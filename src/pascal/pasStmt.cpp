@@ -39,8 +39,14 @@ Flow TryFinallyStmt::exec(Context& ctx)
 
 Flow RaiseStmt::exec(Context& ctx)
 {
-    if (message)
-        throw ScriptError{message->evalStr(ctx), line};
+    if (message) {
+        ScriptError e{message->evalStr(ctx), line};
+        if (kind) {
+            e.kind = int(kind->evalInt(ctx));
+            e.param = e.message;
+        }
+        throw e;
+    }
     if (ctx.exceptions.empty())
         throw ScriptError{QStringLiteral("Re-raise outside an exception handler"), line};
     throw ctx.exceptions.back();

@@ -157,7 +157,7 @@ struct WhileStmt : Stmt {
             const Flow f = body ? body->exec(ctx) : Flow::Normal;
             if (f == Flow::Break)
                 break;
-            if (f == Flow::Exit)
+            if (f > Flow::Continue)
                 return f;
             ctx.poll(line);
         }
@@ -175,7 +175,7 @@ struct RepeatStmt : Stmt {
             const Flow f = body->exec(ctx);
             if (f == Flow::Break)
                 break;
-            if (f == Flow::Exit)
+            if (f > Flow::Continue)
                 return f;
             ctx.poll(line);
         } while (!cond->evalInt(ctx));
@@ -201,13 +201,49 @@ struct ForStmt : Stmt {
             const Flow f = body ? body->exec(ctx) : Flow::Normal;
             if (f == Flow::Break)
                 break;
-            if (f == Flow::Exit)
+            if (f > Flow::Continue)
                 return f;
             ctx.poll(line);
             if (x == b)
                 break;
         }
         return Flow::Normal;
+    }
+};
+
+// A statement list holding labels: a goto to one of them resumes the list there.
+struct LabelBlockStmt : Stmt {
+    std::vector<StmtP> body;
+    std::vector<std::pair<int, size_t>> labels; // label id, index of its statement
+    using Stmt::Stmt;
+    Flow exec(Context& ctx) override
+    {
+        size_t k = 0;
+        while (k < body.size()) {
+            const Flow f = body[k]->exec(ctx);
+            if (f == Flow::Normal) {
+                ++k;
+                continue;
+            }
+            if (f != Flow::Goto)
+                return f;
+            auto it = std::find_if(labels.begin(), labels.end(), [&](const auto& l) { return l.first == ctx.gotoLabel; });
+            if (it == labels.end())
+                return f;
+            k = it->second;
+            ctx.poll(line);
+        }
+        return Flow::Normal;
+    }
+};
+
+struct GotoStmt : Stmt {
+    int label;
+    GotoStmt(int l, int target) : Stmt(l), label(target) {}
+    Flow exec(Context& ctx) override
+    {
+        ctx.gotoLabel = label;
+        return Flow::Goto;
     }
 };
 
@@ -271,7 +307,8 @@ struct TryFinallyStmt : Stmt {
 
 struct RaiseStmt : Stmt {
     ExprP message; // null: raise the error being handled again
-    RaiseStmt(int l, ExprP m) : Stmt(l), message(std::move(m)) {}
+    ExprP kind;    // RaiseException's TIFException; null for raise
+    RaiseStmt(int l, ExprP m, ExprP k = nullptr) : Stmt(l), message(std::move(m)), kind(std::move(k)) {}
     Flow exec(Context& ctx) override;
 };
 

@@ -22,9 +22,11 @@ enum class Kind : quint8 {
     OpenArray,   // parameter only: array of T
     ConstArray,  // parameter only: array of const
     Nil,
+    Proc,        // procedural type: the cell's i holds the Routine* (0 for nil)
 };
 
 struct Type;
+struct Routine;
 
 struct Field {
     QString key;   // lower-case name
@@ -42,6 +44,7 @@ struct Type {
     std::vector<Field> fields;
     QStringList enumNames;
     qint64 cells = 1;      // cells a value of this type occupies (records, static arrays)
+    const Routine* signature = nullptr; // procedural types: parameters and result
 
     bool isOrdinal() const
     {

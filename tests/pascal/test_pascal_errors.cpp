@@ -31,7 +31,10 @@ TEST(CompileMessages, TableOfErrors)
         {"begin Break; end.", "[Error] (1:7): 'Break' outside of a loop"},
         {"procedure P; forward; begin end.", "[Error] (1:11): Unsatisfied forward declaration 'P'"},
         {"var x: TNothing; begin end.", "[Error] (1:8): Unknown type 'TNothing'"},
-        {"begin writeln('a', 'b'); end.", "[Error] (1:20): Too many actual parameters for 'writeln'"},
+        {"procedure P(s: string); begin end; begin P('a', 'b'); end.", "[Error] (1:49): Too many actual parameters for 'P'"},
+        // writeln takes Pascal's arguments; what cannot be written is refused.
+        {"type TRec = record x: Integer; end; var v: TRec; begin writeln(v); end.", "[Error] (1:64): Cannot write values of type 'TRec'"},
+        {"begin writeln('a':3:1); end.", "[Error] (1:21): Decimals are only allowed for real values"},
         {"var a: Integer; a: string; begin end.", "[Error] (1:17): Duplicate identifier 'a'"},
         {"begin end", "[Error] (1:10): '.' expected but end of file found"},
         {"{$IFDEF X} begin end.", "[Error] (1:22): Missing {$ENDIF}"},

@@ -152,9 +152,7 @@ class Language : public ::testing::TestWithParam<Case> {};
 TEST_P(Language, ProducesOutput)
 {
     const Case& c = GetParam();
-    const PascalRun r = runPascal(QString::fromUtf8(c.script), {}, [](pas::Engine& e) {
-        e.addType("TIFException", "(ErNoError, erCustomError)");
-    });
+    const PascalRun r = runPascal(QString::fromUtf8(c.script));
     ASSERT_TRUE(r.compiled) << r.messages.join("\n").toStdString();
     ASSERT_TRUE(r.ran) << r.error.toStdString();
     EXPECT_EQ(r.text().toStdString(), std::string(c.expected));
