@@ -14,6 +14,20 @@ CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r)
     all().push_back(this);
 }
 
+CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r, NeedsDisplay)
+    : CliCommand(n, u, s, std::move(r))
+{
+    needsDisplay = true;
+}
+
+const CliCommand* CliCommand::find(const QString& name)
+{
+    for (const CliCommand* c : all())
+        if (name == QLatin1String(c->name))
+            return c;
+    return nullptr;
+}
+
 std::vector<const CliCommand*>& CliCommand::all()
 {
     static std::vector<const CliCommand*> commands;
@@ -55,7 +69,8 @@ static void printHelp()
 int main(int argc, char** argv)
 {
     // Widgets are never shown, but some libraries need a GUI application object.
-    if (!std::getenv("QT_QPA_PLATFORM"))
+    const CliCommand* named = argc > 1 ? CliCommand::find(QString::fromLocal8Bit(argv[1])) : nullptr;
+    if (!(named && named->needsDisplay) && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cinelune"));
