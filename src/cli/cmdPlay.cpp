@@ -93,7 +93,16 @@ bool ParseOptions(const QStringList& args, TPlayOptions& o, QString& error)
 TStatusTextBinding LinkEditBinding()
 {
     TStatusTextBinding b;
-    b.Create = [] { return new TLinkEdit; };
+    b.Create = [] {
+        // Borderless, without scroll bars, on the panel's own colour.
+        auto* e = new TLinkEdit;
+        e->setFrameShape(QFrame::NoFrame);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->viewport()->setAutoFillBackground(false);
+        e->setAttribute(Qt::WA_TranslucentBackground);
+        return e;
+    };
     b.SetMarkup = [](QWidget* control, const QString& markup) {
         if (auto* e = qobject_cast<TLinkEdit*>(control))
             e->SetRichText(markup);

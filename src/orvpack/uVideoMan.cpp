@@ -156,6 +156,9 @@ void TVideoMan::ShowVideo()
 void TVideoMan::ShowNoVideo()
 {
     m_state = NoVideo;
+    // The display shows its own colour and the panel until a video is connected.
+    if (Presenter())
+        Presenter()->hide();
     const QString text = OnNoVideoStream ? OnNoVideoStream() : QString::fromUtf8(kNoVideoMarkup);
     if (m_statusText) {
         m_binding.SetMarkup(m_statusText, text);

@@ -64,6 +64,7 @@ public:
 
 protected:
     void CreateStatusControls() override;
+    bool PictureShown() const override { return m_state == Video; }
 
 private:
     static const TActionTable<TVideoMan>& ActionTable();

@@ -227,7 +227,7 @@ void TWindowLessMan::EnsurePresenter(QWidget* surface)
     else if (m_presenter->parentWidget() != surface)
         m_presenter->setParent(surface);
     m_presenter->setGeometry(surface->rect());
-    m_presenter->show();
+    m_presenter->setVisible(surface == m_plate.get() || PictureShown());
     m_presenter->lower();
 }
 

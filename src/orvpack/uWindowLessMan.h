@@ -134,6 +134,9 @@ public:
 
 protected:
     virtual void CreateStatusControls() {}
+    // Whether the picture is shown on the display (the video manager keeps its status
+    // panel there until a video is connected).
+    virtual bool PictureShown() const { return true; }
     void AttachDisplay(QWidget* control);
     void ApplyWindowPosition();
     void ApplyFullScreenPosition();
