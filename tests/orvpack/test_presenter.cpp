@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QtEndian>
 
@@ -180,6 +181,21 @@ TEST_F(Presenter, FullScreenOnThePlate)
     vm.caFullscreen->SetChecked(true);
     EXPECT_FALSE(vm.Plate()->PanelQuit->isVisible());
     vm.caFullscreen->SetChecked(false);
+}
+
+TEST_F(Presenter, ShortcutsOnTheWindow)
+{
+    for (QAction* a : vm.findChildren<QAction*>())
+        host.addAction(a);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTest::keyClick(&host, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(vm.IsFlipVertical());
+    QTest::keyClick(&host, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(vm.IsFullScreen());
+    EXPECT_TRUE(vm.caFullscreen->Checked());
+    vm.caFullscreen->SetChecked(false);
+    EXPECT_FALSE(vm.Plate()->isVisible());
 }
 
 TEST_F(Presenter, SeparateWindowAndItsCloseBox)
