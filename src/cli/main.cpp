@@ -1,6 +1,7 @@
 // cinelune-cli: the headless face of Cinelune's libraries.
 #include "uCliCommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,20 @@ CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r)
     : name(n), usage(u), summary(s), run(std::move(r))
 {
     all().push_back(this);
+}
+
+CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r, NeedsDisplay)
+    : CliCommand(n, u, s, std::move(r))
+{
+    needsDisplay = true;
+}
+
+const CliCommand* CliCommand::find(const QString& name)
+{
+    for (const CliCommand* c : all())
+        if (name == QLatin1String(c->name))
+            return c;
+    return nullptr;
 }
 
 std::vector<const CliCommand*>& CliCommand::all()
@@ -58,10 +73,13 @@ static void printHelp()
 
 int main(int argc, char** argv)
 {
-    // Actions are QActions, which need a GUI application object; nothing is ever shown,
-    // so the window-less platform is used whatever the environment says and no display
-    // is needed.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Actions are QActions, which need a GUI application object. Only a command that
+    // opens windows gets a display; the others use the window-less platform whatever
+    // the environment says.
+    const CliCommand* named = argc > 1 ? CliCommand::find(QString::fromLocal8Bit(argv[1])) : nullptr;
+    const bool display = named && named->needsDisplay;
+    if (!display)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The platform start-up looks into the runtime folder and complains on standard
     // error when XDG_RUNTIME_DIR is unset (a cron job, a container, ssh without a
     // session): give it a private one for the length of the run.
@@ -71,7 +89,8 @@ int main(int argc, char** argv)
         if (runtimeDir->isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
     }
-    QGuiApplication app(argc, argv);
+    std::unique_ptr<QGuiApplication> app = display ? std::make_unique<QApplication>(argc, argv)
+                                                   : std::make_unique<QGuiApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cinelune"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvalis"));
 

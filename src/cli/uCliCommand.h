@@ -10,11 +10,18 @@ struct CliCommand {
     // (2 for usage errors, by convention).
     using Run = std::function<int(const QStringList& args)>;
     CliCommand(const char* name, const char* usage, const char* summary, Run run);
+    // A command that opens windows: main gives it an application with a display
+    // instead of the headless one the other commands run with.
+    struct NeedsDisplay {};
+    CliCommand(const char* name, const char* usage, const char* summary, Run run, NeedsDisplay);
 
     const char* name;
     const char* usage;
     const char* summary;
     Run run;
+    bool needsDisplay = false;
+
+    static const CliCommand* find(const QString& name);
 
     static std::vector<const CliCommand*>& all();
 };

@@ -1,6 +1,7 @@
 #include "uGrapheMan.h"
 
 #include "uDecoders.h"
+#include "uDecodable.h"
 #include "uMediaRenderer.h"
 #include "uObserverLink.h"
 #include "uOrvPackLog.h"
@@ -224,6 +225,13 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     TPadRef videoPin, audioPin;
     m_graph->FindPin(source.get(), TMajorType::Video, true, 0, videoPin);
     m_graph->FindPin(source.get(), TMajorType::Audio, true, 0, audioPin);
+    // A stream nothing can decode is left out, so the other one still plays.
+    for (TPadRef* pin : {&videoPin, &audioPin})
+        if (*pin && !StreamDecodable(pin->get())) {
+            qCWarning(lcOrvPack) << "OpenMediaFile" << fileName << ": no decoder for the stream"
+                                 << GST_PAD_NAME(pin->get()) << ", left out";
+            *pin = TPadRef();
+        }
 
     // Joins out -> observer -> decoder -> renderer; false at the first failure.
     const auto join = [&](GstPad* out, GstElement* observer, TFilterRec* decoder, GstElement* renderer) {

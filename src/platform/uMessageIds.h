@@ -5,7 +5,7 @@
 #include <QtGlobal>
 
 // ---- Media engine: posted from streaming threads to the media components
-constexpr quint32 WM_ORV_SNAPSHOT = 0x2401;
+constexpr quint32 WM_ORV_SNAPSHOT = 0x2401;          // sent; Record: TSnapshotRequest (the slot the picture goes into); Result 1 when taken
 constexpr quint32 WM_ORV_VIDEOFORMAT = 0x2403;    // Record: TVideoData
 constexpr quint32 WM_ORV_AUDIOFORMAT = 0x2404;    // WParam 3, then 9; Record: TAudioData
 constexpr quint32 WM_ORV_DVCODE = 0x240A;         // Record: TDVframeData

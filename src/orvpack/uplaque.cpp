@@ -1,0 +1,40 @@
+#include "uplaque.h"
+
+#include <QCloseEvent>
+
+Tplaque::Tplaque() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    PanelQuit = new QLabel(QStringLiteral("Alt+Entrée pour quitter le mode Plein Ecran"), this);
+    PanelQuit->setAutoFillBackground(true);
+    QPalette hint = PanelQuit->palette();
+    hint.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xE1));  // the info background
+    hint.setColor(QPalette::WindowText, Qt::black);
+    PanelQuit->setPalette(hint);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(17);
+    PanelQuit->setFont(f);
+    PanelQuit->setAlignment(Qt::AlignCenter);
+    PanelQuit->setContentsMargins(12, 6, 12, 6);
+    PanelQuit->adjustSize();
+    PanelQuit->move(8, 8);
+    PanelQuit->hide();
+    PanelQuit->installEventFilter(this);
+}
+
+void Tplaque::closeEvent(QCloseEvent* e)
+{
+    // Closing the plate only hides it.
+    e->ignore();
+    hide();
+}
+
+bool Tplaque::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PanelQuit && event->type() == QEvent::MouseButtonRelease && OnPanelQuitClick)
+        OnPanelQuitClick();
+    return QWidget::eventFilter(watched, event);
+}
