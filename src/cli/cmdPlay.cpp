@@ -159,7 +159,7 @@ static int runPlay(const QStringList& args)
             w->setFocusPolicy(Qt::NoFocus);
         window.resize(720, 560);
 
-        nav.SetNavBar(bar);
+        bar->Bind(&nav);
         // Glyphs only: the navigation manager runs the clicks itself.
         const std::pair<TOrvImgSpeedButton*, int> glyphs[] = {
             {bar->ReculeTrackBtn, 7}, {bar->ReculeHighBtn, 0}, {bar->ReculeMediumBtn, 1}, {bar->ReculeLowBtn, 2},
