@@ -43,10 +43,13 @@ namespace {
 
 const QString kCompatKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers");
 
+// The place of a view that another part of the program fills.
 QWidget* Place(QWidget* parent, const char* name)
 {
-    auto* w = new QWidget(parent);
+    auto* w = new QFrame(parent);
     w->setObjectName(QLatin1String(name));
+    w->setFrameShape(QFrame::StyledPanel);
+    w->setFrameShadow(QFrame::Sunken);
     return w;
 }
 
@@ -127,6 +130,10 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     Bframe = Place(this, "Bframe");
     Bframe->resize(320, 200);
     VideoFrame = Place(this, "VideoFrame");
+    VideoFrame->setAutoFillBackground(true);
+    QPalette videoPalette = VideoFrame->palette();
+    videoPalette.setColor(QPalette::Window, ToQColor(clBtnFace));
+    VideoFrame->setPalette(videoPalette);
     NavBar = new TNavBar(this);
     NavBar->setObjectName(QStringLiteral("NavBar"));
     NavBar->hide();

@@ -134,6 +134,9 @@ TOptionsFrame::TOptionsFrame(QWidget* parent) : QFrame(parent)
     lh->addStretch();
     pc->addTab(tabHW, QStringLiteral("Hardware Acceleration"));
 
+    for (TWideDialogEdit* e : std::initializer_list<TWideDialogEdit*>{feBase, feExifTool, deOuvrir, deFavori, dePrivate})
+        e->setFixedHeight(26);  // the edits lay their box and button out themselves
+
     // The page reports only what the user does, never what it is shown.
     connect(rgPrefsButtons, &QButtonGroup::idClicked, this, [this](int id) { if (OnPrefsMode) OnPrefsMode(id); });
     connect(rgHWDecoderButtons, &QButtonGroup::idClicked, this, [this](int id) { if (OnHWDecoder) OnHWDecoder(id); });
