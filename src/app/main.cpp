@@ -1,6 +1,7 @@
 // Cinelune, a video player for a personal collection of video files.
 #include "mainPlayer.h"
 #include "uBaseCommon.h"
+#include "uFrench.h"
 #include "uOrvAppliMan.h"
 
 #include "actions/uImageList.h"
@@ -8,10 +9,6 @@
 #include "controls/uOrvImages.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -53,18 +50,9 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Cinelune"));
-    QApplication::setApplicationVersion(VersionNumber());
-    QApplication::setOrganizationName(QStringLiteral("Orvalis"));
-    QApplication::setDesktopFileName(QStringLiteral("cinelune"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/cinelune.svg")));
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-
+    SetProgramIdentity();
     // Qt's own dialogs and buttons in French, like the rest of the program.
-    QTranslator qtFrench;
-    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qt"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtFrench);
+    InstallQtFrench(app);
 
     // The shared glyph lists live as long as the main window.
     SetSharedImageList(TSharedImages::Orvalis, TdmOrvalisImages::AcquireImages()->ilOrvalis);

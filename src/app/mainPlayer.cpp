@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -97,6 +98,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     gp->titre = QStringLiteral("Cinelune");
     gp->version = VersionText() + QStringLiteral(" de ") + TMakerInfo::Name();
     setWindowTitle(VersionText());
+    setWindowIcon(QIcon(QStringLiteral(":/app/cinelune.svg")));
     gp->OnLoadPrefs = [this](TOrvalisPreferences* p) { LoadPrefs(p); };
     gp->OnSavePrefs = [this](TOrvalisPreferences* p) { SavePrefs(p); };
     gp->OnChangeMode = [this](TSavePreferences mode) {

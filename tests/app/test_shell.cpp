@@ -12,6 +12,7 @@
 #include "app/uOrvAppliMan.h"
 #include "app/uSidePageWindow.h"
 #include "app/uStoreGuard.h"
+#include "app/uFrench.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uWideDialogEdit.h"
 #include "platform/uHive.h"
@@ -452,4 +453,16 @@ TEST(Program, HelpAndVersionPrintAndExit)
         else
             EXPECT_EQ(out.trimmed(), "Cinelune 1.0.0 fr");
     }
+}
+
+TEST(Program, SpeaksFrenchAndNamesItself)
+{
+    ASSERT_TRUE(InstallQtFrench(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
+    SetProgramIdentity();
+    EXPECT_EQ(QCoreApplication::applicationName(), "Cinelune");
+    EXPECT_EQ(QCoreApplication::organizationName(), "Orvalis");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "cinelune");
+    EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+    EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(32, 32).isNull());
 }
