@@ -91,7 +91,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     al->SetImages(SharedImageList(TSharedImages::Orvalis));
 
     // 1. The compatibility-layer value (kept for the old store's sake; no effect here).
-    WriteCompatibilityValue();
+    // Its committed hive write waits until the window is up, off the start-up path.
+    QMetaObject::invokeMethod(this, &Tmainform::WriteCompatibilityValue, Qt::QueuedConnection);
 
     // 2. Preferences.
     gp = new TOrvalisPreferences(this);
