@@ -13,6 +13,7 @@
 #include "app/uSidePageWindow.h"
 #include "app/uStoreGuard.h"
 #include "app/uFrench.h"
+#include "app/uHardwareDecoders.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uWideDialogEdit.h"
 #include "platform/uHive.h"
@@ -465,4 +466,48 @@ TEST(Program, SpeaksFrenchAndNamesItself)
     EXPECT_EQ(QGuiApplication::desktopFileName(), "cinelune");
     EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
     EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(32, 32).isNull());
+}
+
+TEST(Shell, CompatibilityValueLivesAsLongAsTheWindow)
+{
+    const QString key = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+    auto names = [&] {
+        THive hive;
+        QStringList list;
+        hive.ValueNames(hive.OpenKey(key), list);
+        return list;
+    };
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    {
+        TRun run(dir.path());
+        run.Show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(names().contains(QCoreApplication::applicationFilePath()));
+    }
+    EXPECT_FALSE(names().contains(QCoreApplication::applicationFilePath()));
+}
+
+namespace {
+int g_appLines = 0;
+void CountAppLines(QtMsgType, const QMessageLogContext& context, const QString&)
+{
+    if (qstrcmp(context.category, "cinelune.app") == 0)
+        ++g_appLines;
+}
+} // namespace
+
+TEST(Shell, AMissingHardwareFamilyFallsBackWithOneLine)
+{
+    for (int choice = 0; choice <= 5; ++choice) {
+        g_appLines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(CountAppLines);
+        const bool missing = ReportMissingHardwareFamily(choice);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(missing, !HardwareFamilyInstalled(choice)) << choice;
+        EXPECT_EQ(g_appLines, missing ? 1 : 0) << choice;
+        if (choice == 0 || choice == 5) {
+            EXPECT_FALSE(missing) << "software choices never fall back";
+        }
+    }
 }
