@@ -16,8 +16,14 @@ TOrvSwitch::TOrvSwitch(QObject* owner) : QObject(owner)
     m_args = QCoreApplication::arguments().mid(1);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-            if (s == Qt::ApplicationActive)
+            if (s != Qt::ApplicationActive)
+                return;
+            if (!m_activated)
                 Activate();
+            else if (m_skipNextActivation)
+                m_skipNextActivation = false;  // the first one, once the window shows
+            else if (OnActivate)
+                OnActivate(this);
         });
     }
 }
@@ -29,6 +35,10 @@ void TOrvSwitch::Activate()
     if (m_activated)
         return;
     m_activated = true;
+    // Run before the application became active (the main window asks once it is
+    // loaded): its coming activation is still the first one.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        m_skipNextActivation = app->applicationState() != Qt::ApplicationActive;
     if (OnActivate)
         OnActivate(this);
     ProcessCommandLine();
@@ -80,8 +90,10 @@ void TOrvSwitch::Parse(const QString& arg)
     if (sign == 3) {
         value = arg;
     } else {
-        const int p = arg.indexOf('=');  // 0-based; the sign sits at 0
-        if (p > 1) {
+        // 0-based: the sign sits at 0, so any "=" after it splits name and value
+        // ("/=value" gives an empty name, hence the default action, with "value").
+        const int p = arg.indexOf('=');
+        if (p > 0) {
             name = arg.mid(1, p - 1);
             value = arg.mid(p + 1);
         } else {

@@ -43,7 +43,8 @@ public:
     // Arguments to parse (default: the program's own, without the program name).
     void SetArguments(const QStringList& args) { m_args = args; }
 
-    // The first activation: OnActivate, then the command line, once. Called by the
+    // The first activation: OnActivate, then the command line, once. Every later
+    // activation of the application calls OnActivate alone. Called by the
     // application's activation and by the main window once it is shown and loaded.
     void Activate();
 
@@ -65,5 +66,6 @@ private:
     bool m_quit = false;
     bool m_executing = false;
     bool m_activated = false;
+    bool m_skipNextActivation = false;
     int m_index = 0;
 };

@@ -1,37 +1,75 @@
 // Cinelune, a video player for a personal collection of video files.
 #include "mainPlayer.h"
-#include "uAppLog.h"
+#include "uBaseCommon.h"
+#include "uFrench.h"
+#include "uOrvAppliMan.h"
 
 #include "actions/uImageList.h"
+#include "actions/uOrvSwitch.h"
 #include "controls/uOrvImages.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const kUsage =
+    "Usage : cinelune [ARGUMENT]...\n"
+    "Lecteur de vidéos pour une collection personnelle.\n"
+    "\n"
+    "Chaque argument nomme une action par son nom de commande :\n"
+    "  /NOM          bascule une case à cocher, ou applique l'action\n"
+    "  /NOM=VALEUR   applique l'action avec cette valeur\n"
+    "  +NOM, -NOM    coche ou décoche une case à cocher\n"
+    "  /quit         quitte après les autres arguments\n"
+    "  TEXTE         (sans signe) est donné à l'action par défaut\n"
+    "\n"
+    "  --help        affiche cette aide et quitte\n"
+    "  --version     affiche la version et quitte\n";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Cinelune"));
-    QApplication::setApplicationVersion(QStringLiteral("Cinelune 0.1"));
-    QApplication::setOrganizationName(QStringLiteral("Orvalis"));
+    // Our own arguments, taken before Qt sees any of them.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args.contains(QLatin1String("--help"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.contains(QLatin1String("--version"))) {
+        std::printf("%s\n", qPrintable(VersionText()));
+        return 0;
+    }
 
+    // Qt gets the program name only, so that none of its own options ("-style",
+    // "-reverse", ...) takes one of our switches away.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    SetProgramIdentity();
     // Qt's own dialogs and buttons in French, like the rest of the program.
-    QTranslator qtFrench;
-    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtFrench);
-    else
-        qCDebug(lcApp) << "no French translation of Qt in" << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    InstallQtFrench(app);
 
     // The shared glyph lists live as long as the main window.
     SetSharedImageList(TSharedImages::Orvalis, TdmOrvalisImages::AcquireImages()->ilOrvalis);
     SetSharedImageList(TSharedImages::OrvPack, TdmOrvPackImages::AcquireImages()->ilOrvPack);
 
-    Tmainform w;
-    w.show();
-    const int code = app.exec();
+    int code = 0;
+    {
+        // The main window first, then the data module; destroyed in that order too.
+        auto form = std::make_unique<Tmainform>();
+        auto base = std::make_unique<TBaseCommon>();
+        form->SetBaseCommon(base.get());
+        form->sw->SetArguments(args);
+        form->show();
+        code = app.exec();
+        form.reset();
+        base.reset();
+    }
     TdmOrvPackImages::ReleaseImages();
     TdmOrvalisImages::ReleaseImages();
     return code;

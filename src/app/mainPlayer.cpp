@@ -1,54 +1,640 @@
 #include "mainPlayer.h"
 
-#include "actions/uOrvActionList.h"
+#include "actions/uImageList.h"
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
+#include "actions/uSavePrefs.h"
+#include "catalogue/uOrvFileBox.h"
+#include "catalogue/uVideoFichiers.h"
+#include "controls/uGaugeVolume.h"
+#include "controls/uLinkEdit.h"
+#include "controls/uNavBar.h"
+#include "controls/uOrvControls.h"
+#include "controls/uOrvImages.h"
+#include "controls/uWideDialogEdit.h"
+#include "orvpack/uDecoders.h"
+#include "orvpack/uTimerNavMan.h"
+#include "platform/uFolders.h"
+#include "platform/uHive.h"
+#include "scripting/uOrvScript.h"
+#include "uAboutFrame.h"
+#include "uAppColors.h"
+#include "uAppLog.h"
+#include "uBaseCommon.h"
+#include "uHardwareDecoders.h"
+#include "uMainActions.h"
+#include "uMainStatusBar.h"
+#include "uOptionsFrame.h"
+#include "uOrvAppliMan.h"
+#include "uStoreGuard.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
-#include <QTimer>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
 
-Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
+namespace {
+
+const QString kCompatKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers");
+
+// The place of a view that another part of the program fills.
+QWidget* Place(QWidget* parent, const char* name)
 {
+    auto* w = new QFrame(parent);
+    w->setObjectName(QLatin1String(name));
+    w->setFrameShape(QFrame::StyledPanel);
+    w->setFrameShadow(QFrame::Sunken);
+    return w;
+}
+
+} // namespace
+
+Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
+{
+    Q_INIT_RESOURCE(app);
+    // The shared glyph lists live at least as long as the window.
+    TdmOrvalisImages::AcquireImages();
+    TdmOrvPackImages::AcquireImages();
+    if (!SharedImageList(TSharedImages::Orvalis))
+        SetSharedImageList(TSharedImages::Orvalis, TdmOrvalisImages::AcquireImages()->ilOrvalis), m_ownsImages = true;
     setObjectName(QStringLiteral("mainform"));
-    setWindowTitle(QStringLiteral("Cinelune"));
-    resize(1157, 760);
-    auto* placeholder = new QLabel(QStringLiteral("Cinelune"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
+    setProperty(kOrvFormProperty, true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(DesignWidth, DesignHeight);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(15);
+    setFont(f);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ToQColor(clAppWorkSpace));
+    setPalette(pal);
+    ShowError = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
 
-    al = new TOrvActionList(this);
-    sw = new TOrvSwitch(this);
-    sw->MainWindow = this;
-    al->SetSwitch(sw);
+    // Non-visual components.
+    am = new TOrvAppliMan(this);
+    am->CreateDesignActions();
+    am->Loaded();  // the running program: run-time hints replace the placeholders
+    navman = new TTimerNavman(this);
+    navman->setObjectName(QStringLiteral("navman"));
+    navman->CreateDesignActions();
+    box = new TOrvFileBox(this);
+    box->setObjectName(QStringLiteral("box"));
+    box->CreateDesignActions();
+    al = new TMainActionList(this);
+    al->SetImages(SharedImageList(TSharedImages::Orvalis));
 
-    // Preferences load when the window is first shown and save when it is asked to close.
+    // 1. The compatibility-layer value (kept for the old store's sake; no effect here).
+    // Its committed hive write waits until the window is up, off the start-up path.
+    QMetaObject::invokeMethod(this, &Tmainform::WriteCompatibilityValue, Qt::QueuedConnection);
+
+    // 2. Preferences.
     gp = new TOrvalisPreferences(this);
     gp->titre = QStringLiteral("Cinelune");
-    gp->version = QCoreApplication::applicationVersion() + QStringLiteral(" de Orvalis");
-    gp->OnLoadPrefs = [this](TOrvalisPreferences* p) {
-        // Without storage the key does not open, yet every action still gets its default.
-        const bool opened = p->OpenKey(objectName());
-        al->LoadFromPrefs(p);
-        if (opened)
-            p->CloseKey();
+    gp->version = VersionText() + QStringLiteral(" de ") + TMakerInfo::Name();
+    setWindowTitle(VersionText());
+    setWindowIcon(QIcon(QStringLiteral(":/app/cinelune.svg")));
+    gp->OnLoadPrefs = [this](TOrvalisPreferences* p) { LoadPrefs(p); };
+    gp->OnSavePrefs = [this](TOrvalisPreferences* p) { SavePrefs(p); };
+    gp->OnChangeMode = [this](TSavePreferences mode) {
+        if (OptionsFrame)
+            OptionsFrame->ShowPrefsMode(int(mode));
     };
-    gp->OnSavePrefs = [this](TOrvalisPreferences* p) {
-        if (p->OpenKey(objectName())) {
-            al->SaveToPrefs(p);
-            p->CloseKey();
+    DressExitDialog();
+    // Filters run last-installed first: this one sees the first show before the
+    // preferences read their file.
+    installEventFilter(this);
+
+    // 3-4. The one script host and the one switch component.
+    sw = am->OrvSwitch();
+    sw->MainWindow = this;
+    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, navman, box, am})
+        list->SetPascalScript(am->PascalScript());
+    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, navman, box})
+        list->SetSwitch(sw);
+
+    // 6. The listed records are video files.
+    box->SetItemClass([] { return std::unique_ptr<TBaseSRFichier>(std::make_unique<TVideoFichier>()); });
+
+    // 7. The run log.
+    QDir().mkpath(QFileInfo(RunLogFile()).absolutePath());
+    m_log.Start(RunLogFile());
+
+    // Controls.
+    CreateToolbar();
+    DataFrame = Place(this, "DataFrame");
+    DataFrame->resize(320, 260);
+    Bframe = Place(this, "Bframe");
+    Bframe->resize(320, 200);
+    VideoFrame = Place(this, "VideoFrame");
+    VideoFrame->setAutoFillBackground(true);
+    QPalette videoPalette = VideoFrame->palette();
+    videoPalette.setColor(QPalette::Window, ToQColor(clBtnFace));
+    VideoFrame->setPalette(videoPalette);
+    NavBar = new TNavBar(this);
+    NavBar->setObjectName(QStringLiteral("NavBar"));
+    NavBar->hide();
+    GaugeVolume = new TGaugeVolume(this);
+    GaugeVolume->setObjectName(QStringLiteral("GaugeVolume"));
+    GaugeVolume->hide();
+    StatusBar = new TMainStatusBar(this);
+    StatusBar->OnDrawPanel = [this](QPainter& p, int i, const QRect& r) { DrawPanel(p, i, r); };
+    Dummy = Place(this, "Dummy");
+    Dummy->resize(300, 20);
+    Dummy->hide();
+    CreateOptionsPage();
+    AboutFrame = new TAboutFrame(this);
+    am->SetOptionsFrame(OptionsFrame);
+    am->SetAboutFrame(AboutFrame);
+    am->SetOptionsCloseVisible(true);
+
+    // Every action's key works anywhere in the window.
+    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{am, al, navman, box})
+        for (QAction* a : list->Actions())
+            addAction(a);
+
+    // 10. The about page sets the smallest size.
+    setMinimumSize(AboutFrame->width(), AboutFrame->height() + StatusBar->height() + ViewBar->height() + 50);
+    // 11. Files may be dropped on the window.
+    setAcceptDrops(true);
+
+    // 13. The file box reports here; counts first, message second.
+    box->OnOpenTestExtension = [this](const QString& ext) { return AcceptsExtension(ext); };
+    box->OnOpenFileFound = [this](TBaseSRFichier*) {
+        m_log.Write(QStringLiteral("boxOpenFileFound: avant Bframe.update"));
+        RefreshCounts();
+    };
+    box->OnListCountChange = [this] {
+        m_log.Write(QStringLiteral("boxOpenListCount: avant Bframe.update"));
+        RefreshCounts();
+    };
+    box->OnOpenStart = [this] { SetStatusMode(smBusy); };
+    box->OnOpenEnd = [this] {
+        SetStatusMode(smNormal);
+        RefreshCounts();
+    };
+    m_countsPanel = 0;
+    m_messagePanel = 1;
+    m_extensions = TMainActionList::ParseExtensions(TMainActionList::DefaultExtensions());
+    LayoutWindow();
+}
+
+Tmainform::~Tmainform()
+{
+    setAcceptDrops(false);
+    RemoveCompatibilityValue();
+    if (m_base) {
+        m_base->OnCatalogueOpened = nullptr;
+        m_base->OnCatalogueClosing = nullptr;
+    }
+    box->SetConnection(nullptr);
+    m_log.Stop();
+    // Components and controls holding glyphs go before the lists they use.
+    // (A child may take others with it, hence the guarded pointers.)
+    QList<QPointer<QObject>> children;
+    for (QObject* child : findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+        children << child;
+    for (const QPointer<QObject>& child : children)
+        delete child.data();
+    if (m_ownsImages) {
+        SetSharedImageList(TSharedImages::Orvalis, nullptr);
+        TdmOrvalisImages::ReleaseImages();
+    }
+    TdmOrvPackImages::ReleaseImages();
+    TdmOrvalisImages::ReleaseImages();
+}
+
+QString Tmainform::RunLogFile()
+{
+    return folders::WithSlash(folders::Documents()) + QStringLiteral("Cinelune.txt");
+}
+
+TBaseCommon* Tmainform::BaseCommon() const
+{
+    return m_base;
+}
+
+void Tmainform::SetBaseCommon(TBaseCommon* base)
+{
+    m_base = base;
+    if (!base)
+        return;
+    base->al->SetPascalScript(am->PascalScript());
+    base->OnCatalogueClosing = [this] { box->SetConnection(nullptr); };
+    base->OnCatalogueOpened = [this](sqlite3* db, const QString& path) { CatalogueOpened(db, path); };
+}
+
+void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
+{
+    if (OptionsFrame)
+        OptionsFrame->ShowFile(OptionsFrame->feBase, path);
+    box->SetConnection(db);
+    RefreshCounts();
+}
+
+// ---------------------------------------------------------------------------
+// Toolbar and options page
+
+void Tmainform::CreateToolbar()
+{
+    ViewBar = new TOrvBar(this);
+    ViewBar->setObjectName(QStringLiteral("ViewBar"));
+    ViewBar->setGeometry(0, 0, DesignWidth, 41);
+    ViewBar->SetButtonHeight(38);
+    ViewBar->SetButtonTop(1);
+    ViewBar->SetButtonMargin(2);
+    ViewBar->SetButtonSpacing(2);
+    ViewBar->SetAutoSeparation(true);
+    TCustomImageList* images = SharedImageList(TSharedImages::Orvalis);
+    int x = 2;
+    auto button = [&](TOrvImgSpeedButton*& b, const char* name, QAction* action, int image) {
+        b = new TOrvImgSpeedButton(ViewBar);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(x, 1, 38, 38);
+        b->setIconSize(QSize(32, 32));
+        b->SetImages(images);
+        b->SetAction(action);
+        b->SetImageIndex(image);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setAutoRaise(true);
+        x += 40;
+    };
+    button(tbOpenFolder, "tbOpenFolder", box->waOpenFolder, 17);
+    button(tbOpenFiles, "tbOpenFiles", box->saOpenFiles, 10);
+    button(tbPasteFiles, "tbPasteFiles", box->naPasteFiles, 5);
+    button(tbVider, "tbVider", box->naVider, 15);
+    button(tbParentFolder, "tbParentFolder", box->iaParentFolder, 7);
+    auto* sep1 = new TOrvSeparator(ViewBar);
+    sep1->setObjectName(QStringLiteral("sep1"));
+    sep1->setGeometry(x, 1, 8, 38);
+    x += 10;
+    button(tbHelp, "tbHelp", am->caHelp, 2);
+    button(tbScript, "tbScript", am->caScript, 3);
+    button(tbOptons, "tbOptons", am->caOptions, 0);
+    button(tbAbout, "tbAbout", am->caAbout, 1);
+    button(tbQuit, "tbQuit", am->naQuit, 4);
+    tbQuit->setToolTip(QStringLiteral("Quitter l'application"));
+    ViewBar->AlignControls();
+}
+
+void Tmainform::CreateOptionsPage()
+{
+    OptionsFrame = new TOptionsFrame(this);
+    TOptionsFrame* o = OptionsFrame;
+    o->OnPrefsMode = [this](int index) {
+        if (index >= spRegistre && index <= spNone)
+            gp->SetMode(TSavePreferences(index));
+    };
+    o->OnBaseFile = [this](const QString& f) { ChooseCatalogueFile(f); };
+    o->OnExifToolFile = [this](const QString& f) { ChooseExifTool(f); };
+    o->OnOuvrirFolder = [this](const QString& f) { al->waDossierOuvrir->SetValue(folders::WithSlash(f)); };
+    o->OnFavoriFolder = [this](const QString& f) { al->waDossierFavori->SetValue(folders::WithSlash(f)); };
+    o->OnPrivateFolder = [this](const QString& f) { al->waPrivateFolder->SetValue(folders::WithSlash(f)); };
+    o->OnUsePrivateFilters = [this](bool on) { al->baUsePrivateFilters->SetValue(on); };
+    o->OnHWDecoder = [this](int index) { al->iaHWDecoder->SetValue(index); };
+    o->OnCuvidDxva = [this](bool on) { al->baEnableCuvidDxva->SetValue(on); };
+    o->OnExtensions = [this](const QString& text) {
+        const QStringList list = TMainActionList::ParseExtensions(text);
+        if (list.isEmpty()) {
+            ShowError(QStringLiteral("Extensions"),
+                      QStringLiteral("Indiquez au moins une extension, par exemple .mp4"));
+            OptionsFrame->ShowExtensions(al->waExtensions->Value());
+            return;
         }
+        al->waExtensions->SetValue(list.join(QLatin1Char(';')));
     };
 }
 
-Tmainform::~Tmainform() = default;
+bool Tmainform::ChooseCatalogueFile(const QString& file)
+{
+    QString why;
+    if (!TBaseCommon::CanOpen(file, why)) {
+        ShowError(QStringLiteral("Base de données"),
+                  QStringLiteral("Impossible d'utiliser « %1 » comme base de données : %2.\n"
+                                 "La base de données actuelle reste ouverte.")
+                      .arg(file, why));
+        if (m_base)
+            OptionsFrame->ShowFile(OptionsFrame->feBase, m_base->al->waFichierBase->Value());
+        return false;
+    }
+    if (m_base)
+        m_base->al->waFichierBase->SetValue(file);
+    return true;
+}
+
+bool Tmainform::ChooseExifTool(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!file.isEmpty() && !(info.isFile() && info.isExecutable())) {
+        ShowError(QStringLiteral("Exiftool"),
+                  QStringLiteral("« %1 » n'est pas un programme : ce fichier ne peut pas servir d'Exiftool.")
+                      .arg(file));
+        OptionsFrame->ShowFile(OptionsFrame->feExifTool, al->waFichierExifTool->Value());
+        return false;
+    }
+    al->waFichierExifTool->SetValue(file);
+    return true;
+}
+
+void Tmainform::DressExitDialog()
+{
+    // The exit dialog shows its text through the markup control, with pictures on its
+    // three buttons.
+    TSavePrefsForm* dlg = gp->SavePrefsForm();
+    SavePrefsMarkup = new TLinkEdit(dlg);
+    SavePrefsMarkup->setObjectName(QStringLiteral("leTexte"));
+    SavePrefsMarkup->setGeometry(dlg->Texte->geometry());
+    dlg->Texte->hide();
+    SavePrefsMarkup->setFrameShape(QFrame::NoFrame);
+    SavePrefsMarkup->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette pal = SavePrefsMarkup->palette();
+    pal.setColor(QPalette::Base, ToQColor(clBtnFace));
+    SavePrefsMarkup->setPalette(pal);
+    TFont font;
+    font.Name = QStringLiteral("Arial");
+    font.Size = 15;  // 20 pixels
+    font.Color = clBlack;
+    SavePrefsMarkup->SetFont(font);
+    SavePrefsMarkup->SetRichText(TSavePrefsForm::MarkupText);
+    TCustomImageList* images = SharedImageList(TSharedImages::Orvalis);
+    const std::pair<QPushButton*, int> pictures[] = {{dlg->NormalBtn, 9}, {dlg->PortableBtn, 6}, {dlg->AucunBtn, 11}};
+    for (const auto& [button, image] : pictures) {
+        if (images)
+            button->setIcon(images->Icon(image));
+        button->setIconSize(QSize(32, 32));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Actions of `al`
+
+void Tmainform::ApplyPrivateFolder(const QString& folder)
+{
+    if (OptionsFrame)
+        OptionsFrame->ShowFolder(OptionsFrame->dePrivate, folder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;  // nothing to set up
+    QString f = folder;
+    const QString message = SetupPrivateFilters(f);
+    if (!message.isEmpty())
+        qCInfo(lcApp).noquote() << "private filters in" << f << ":" << message;
+}
+
+void Tmainform::ApplyUsePrivateFilters(bool on)
+{
+    if (OptionsFrame)
+        OptionsFrame->ShowUsePrivateFilters(on);
+    ChooseFilterSet(on);
+}
+
+void Tmainform::SetVideoRight(bool right)
+{
+    m_videoRight = right;
+    LayoutWindow();
+}
+
+void Tmainform::ApplyExifTool(const QString& file)
+{
+    if (OptionsFrame)
+        OptionsFrame->ShowFile(OptionsFrame->feExifTool, file);
+}
+
+void Tmainform::ApplyDossierOuvrir(const QString& folder)
+{
+    if (OptionsFrame)
+        OptionsFrame->ShowFolder(OptionsFrame->deOuvrir, folder);
+    box->SetInitialDir(folder);
+}
+
+void Tmainform::ApplyDossierFavori(const QString& folder)
+{
+    box->PreferredFolder = folder;
+    if (OptionsFrame)
+        OptionsFrame->ShowFolder(OptionsFrame->deFavori, folder);
+}
+
+void Tmainform::ApplyHWDecoder(int value)
+{
+    WriteHWAccel(value);
+    if (OptionsFrame)
+        OptionsFrame->ShowHWDecoder(value);
+    ReportMissingHardwareFamily(value);
+}
+
+void Tmainform::ApplyCuvidDxva(bool on)
+{
+    WriteHWAccelCuvidDxva(on);
+    if (OptionsFrame)
+        OptionsFrame->ShowCuvidDxva(on);
+}
+
+void Tmainform::ApplyExtensions(const QString& text)
+{
+    QStringList list = TMainActionList::ParseExtensions(text);
+    if (list.isEmpty())
+        list = TMainActionList::ParseExtensions(TMainActionList::DefaultExtensions());
+    m_extensions = list;
+    if (OptionsFrame)
+        OptionsFrame->ShowExtensions(list.join(QLatin1Char(';')));
+}
+
+bool Tmainform::AcceptsExtension(const QString& lowerExt) const
+{
+    return m_extensions.contains(lowerExt.toLower());
+}
+
+// ---------------------------------------------------------------------------
+// Preferences
+
+void Tmainform::LoadPrefs(TOrvalisPreferences* p)
+{
+    // Without storage the key does not open, yet every action still gets its default.
+    const bool opened = p->OpenKey(objectName());
+    if (m_base)
+        m_base->al->LoadFromPrefs(p);
+    am->LoadFromPrefs(p);
+    al->LoadFromPrefs(p);
+    navman->LoadFromPrefs(p);
+    if (opened)
+        p->CloseKey();
+}
+
+void Tmainform::SavePrefs(TOrvalisPreferences* p)
+{
+    if (!p->OpenKey(objectName()))
+        return;
+    navman->SaveToPrefs(p);
+    al->SaveToPrefs(p);
+    am->SaveToPrefs(p);
+    if (m_base)
+        m_base->al->SaveToPrefs(p);
+    p->CloseKey();
+}
+
+// ---------------------------------------------------------------------------
+// Status bar and layout
+
+QString Tmainform::CountsText() const { return StatusBar->PanelText(m_countsPanel); }
+QString Tmainform::MessageText() const { return StatusBar->PanelText(m_messagePanel); }
+void Tmainform::SetCountsText(const QString& text) { StatusBar->SetPanelText(m_countsPanel, text); }
+void Tmainform::SetMessageText(const QString& text) { StatusBar->SetPanelText(m_messagePanel, text); }
+
+void Tmainform::SetStatusMode(TStatusMode mode)
+{
+    m_statusMode = mode;
+    StatusBar->update();
+}
+
+void Tmainform::RefreshCounts()
+{
+    const int n = box->Connection() ? box->Count() : 0;
+    SetCountsText(QStringLiteral("Aucun fichier sélectionné sur %1").arg(n));
+}
+
+void Tmainform::DrawPanel(QPainter& p, int index, const QRect& r)
+{
+    QColor back = ToQColor(clBtnFace), fore = ToQColor(clBlack);
+    QFont f = StatusBar->font();
+    f.setBold(false);
+    if (index == m_messagePanel) {
+        if (m_statusMode == smPlaying)
+            fore = ToQColor(clNavy);
+        else if (m_statusMode == smBusy)
+            back = ToQColor(clMoneyGreen);
+    } else {
+        f.setItalic(true);
+    }
+    p.fillRect(r, back);
+    p.setFont(f);
+    p.setPen(fore);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, StatusBar->PanelText(index));
+}
+
+void Tmainform::LayoutWindow()
+{
+    const int w = width(), h = height();
+    ViewBar->setGeometry(0, 0, w, 41);
+    StatusBar->setGeometry(0, h - StatusBar->height(), w, StatusBar->height());
+    const int top = ViewBar->height() + 2;
+    const int dataW = DataFrame->width();
+    const int navH = NavBar->height();
+
+    // Each panel's text follows its role when the sides swap.
+    const int counts = m_videoRight ? 0 : 1;
+    if (counts != m_countsPanel) {
+        const QString c = CountsText(), m = MessageText();
+        m_countsPanel = counts;
+        m_messagePanel = 1 - counts;
+        SetCountsText(c);
+        SetMessageText(m);
+    }
+    int videoX, videoW, sideX;
+    if (m_videoRight) {
+        sideX = 2;
+        videoX = dataW + 4;
+        videoW = w - 2 - videoX;
+        StatusBar->SetPanelWidth(0, 320);
+    } else {
+        sideX = w - dataW - 2;
+        videoX = 2;
+        videoW = w - 6 - dataW;
+        StatusBar->SetPanelWidth(0, w - 324);
+    }
+    DataFrame->move(sideX, top);
+    const int bTop = top + DataFrame->height();
+    Bframe->setGeometry(sideX, bTop, Bframe->width(), std::max(0, h - bTop - StatusBar->height() - 2));
+    VideoFrame->setGeometry(videoX, top, std::max(0, videoW), std::max(0, h - top - StatusBar->height() - navH));
+    NavBar->move(videoX + (videoW - NavBar->width()) / 2, VideoFrame->geometry().bottom() + 1);
+    GaugeVolume->move(NavBar->x() - 60, NavBar->y() + 48);
+    am->SetPagesArea(QRect(0, ViewBar->height(), w, std::max(0, h - ViewBar->height() - StatusBar->height())));
+    StatusBar->update();
+}
+
+// ---------------------------------------------------------------------------
+// Show, close, drop
 
 void Tmainform::showEvent(QShowEvent* e)
 {
-    QMainWindow::showEvent(e);
-    if (m_activated)
+    QWidget::showEvent(e);
+    if (m_shown)
         return;
-    m_activated = true;
-    // The command line runs once, after the show handlers loaded the preferences.
-    QTimer::singleShot(0, sw, &TOrvSwitch::Activate);
+    m_shown = true;
+    // Runs before the preferences load (the preferences component calls it first).
+    box->SetTableName(QStringLiteral("VideoFichiers"));
+    LayoutWindow();
+    SetMessageText(QString());
+    RefreshCounts();
+    // The command line runs once, after the preferences are loaded.
+    QMetaObject::invokeMethod(sw, &TOrvSwitch::Activate, Qt::QueuedConnection);
+}
+
+bool Tmainform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::Show && !m_shown)
+        SetAsideCorruptIni(gp->IniFileName());
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tmainform::closeEvent(QCloseEvent* e)
+{
+    // The preferences component runs this before it saves.
+    box->Stop();
+    box->WaitForIdle(5000);
+    if (al->baUsePrivateFilters->Value())
+        ChooseFilterSet(false);
+    CleanupPrivateFilters();
+    e->accept();
+}
+
+void Tmainform::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    LayoutWindow();
+}
+
+void Tmainform::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void Tmainform::dropEvent(QDropEvent* e)
+{
+    // Dropped files and folders are listed like opened ones.
+    QStringList paths;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile())
+            paths << u.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    e->acceptProposedAction();
+    if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
+        box->OpenFolder(paths.first());
+    else
+        box->OpenFiles(paths);
+}
+
+// ---------------------------------------------------------------------------
+// Compatibility-layer value
+
+void Tmainform::WriteCompatibilityValue()
+{
+    THive hive;
+    const THiveKey key = hive.CreateKey(kCompatKey);
+    if (key.IsValid())
+        hive.SetString(key, QCoreApplication::applicationFilePath(), QStringLiteral("~ GDIDPISCALING DPIUNAWARE"));
+}
+
+void Tmainform::RemoveCompatibilityValue()
+{
+    THive hive;
+    const THiveKey key = hive.OpenKey(kCompatKey);
+    if (key.IsValid())
+        hive.DeleteValue(key, QCoreApplication::applicationFilePath());
 }

@@ -1,26 +1,134 @@
 #pragma once
-// The main window. For now it carries the foundation every later page plugs into:
-// its own action list, the preferences component hooked on its show and close, and
-// the command-line switch component that runs at the first activation.
-#include <QMainWindow>
+// The main window: the toolbar, the places of the data view, the blocks view and the
+// video frame, the status bar, the side pages, and the components that run the
+// program (application manager, navigation manager, file box, preferences, actions).
+#include "uRunLog.h"
 
-class TOrvActionList;
+#include <QPointer>
+#include <functional>
+#include <QStringList>
+#include <QWidget>
+
+class TBaseCommon;
+class TMainActionList;
+class TMainStatusBar;
+class TOptionsFrame;
+class TAboutFrame;
+class TLinkEdit;
+class TOrvAppliMan;
+class TOrvBar;
+class TOrvFileBox;
+class TOrvImgSpeedButton;
 class TOrvalisPreferences;
 class TOrvSwitch;
+class TTimerNavman;
+class TNavBar;
+class TGaugeVolume;
+struct sqlite3;
 
-class Tmainform : public QMainWindow {
+// Status modes: they choose the colours of the message panel.
+enum TStatusMode { smNormal = 0, smPlaying = 1, smBusy = 2 };
+
+class Tmainform : public QWidget {
     Q_OBJECT
 public:
     explicit Tmainform(QWidget* parent = nullptr);
     ~Tmainform() override;
 
-    TOrvActionList* al = nullptr;
+    static constexpr int DesignWidth = 1196;
+    static constexpr int DesignHeight = 738;
+
+    // The data module, created after the window and before it is shown.
+    void SetBaseCommon(TBaseCommon* base);
+    TBaseCommon* BaseCommon() const;
+
+    // Components.
+    TMainActionList* al = nullptr;
     TOrvalisPreferences* gp = nullptr;
-    TOrvSwitch* sw = nullptr;
+    TOrvAppliMan* am = nullptr;
+    TTimerNavman* navman = nullptr;
+    TOrvFileBox* box = nullptr;
+    TOrvSwitch* sw = nullptr;  // the application manager's
+
+    // Controls.
+    TOrvBar* ViewBar = nullptr;
+    TOrvImgSpeedButton *tbOpenFolder = nullptr, *tbOpenFiles = nullptr, *tbPasteFiles = nullptr,
+                       *tbVider = nullptr, *tbParentFolder = nullptr, *tbHelp = nullptr, *tbScript = nullptr,
+                       *tbOptons = nullptr, *tbAbout = nullptr, *tbQuit = nullptr;
+    QWidget* DataFrame = nullptr;
+    QWidget* Bframe = nullptr;
+    QWidget* VideoFrame = nullptr;
+    TNavBar* NavBar = nullptr;
+    TGaugeVolume* GaugeVolume = nullptr;
+    TMainStatusBar* StatusBar = nullptr;
+    QWidget* Dummy = nullptr;
+    TOptionsFrame* OptionsFrame = nullptr;
+    TAboutFrame* AboutFrame = nullptr;
+    TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text
+
+    TRunLog& RunLog() { return m_log; }
+    static QString RunLogFile();  // documents folder + "Cinelune.txt"
+
+    // Status bar by role.
+    int CountsPanel() const { return m_countsPanel; }
+    int MessagePanel() const { return m_messagePanel; }
+    QString CountsText() const;
+    QString MessageText() const;
+    void SetCountsText(const QString& text);
+    void SetMessageText(const QString& text);
+    TStatusMode StatusMode() const { return m_statusMode; }
+    void SetStatusMode(TStatusMode mode);
+    bool VideoRight() const { return m_videoRight; }
+    void RefreshCounts();
+
+    // What the actions of `al` do once applied.
+    void ApplyPrivateFolder(const QString& folder);
+    void ApplyUsePrivateFilters(bool on);
+    void SetVideoRight(bool right);
+    void ApplyExifTool(const QString& file);
+    void ApplyDossierOuvrir(const QString& folder);
+    void ApplyDossierFavori(const QString& folder);
+    void ApplyHWDecoder(int value);
+    void ApplyCuvidDxva(bool on);
+    void ApplyExtensions(const QString& text);
+    // Whether the file box lists files of this (lower-case, dotted) extension.
+    bool AcceptsExtension(const QString& lowerExt) const;
+
+    // The options page's edits, with their checks; false when the value is refused
+    // (a message tells why and the previous value stays).
+    bool ChooseCatalogueFile(const QString& file);
+    bool ChooseExifTool(const QString& file);
+    // Shows a refusal; replaceable in tests.
+    std::function<void(const QString& title, const QString& text)> ShowError;
+
+    void LayoutWindow();
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
-    bool m_activated = false;
+    void CreateToolbar();
+    void CreateOptionsPage();
+    void DressExitDialog();
+    void LoadPrefs(TOrvalisPreferences* p);
+    void SavePrefs(TOrvalisPreferences* p);
+    void CatalogueOpened(sqlite3* db, const QString& path);
+    void DrawPanel(QPainter& painter, int index, const QRect& rect);
+    void WriteCompatibilityValue();
+    void RemoveCompatibilityValue();
+
+    QPointer<TBaseCommon> m_base;
+    TRunLog m_log;
+    int m_countsPanel = 0;
+    int m_messagePanel = 1;
+    TStatusMode m_statusMode = smNormal;
+    bool m_videoRight = true;
+    bool m_shown = false;
+    bool m_ownsImages = false;
+    QStringList m_extensions;
 };

@@ -1,0 +1,33 @@
+#pragma once
+// The main window's own action list: the folders and files it uses, the layout switch,
+// the private decoders and the hardware decoding choice, the accepted extensions.
+#include "actions/uOrvActionList.h"
+#include "actions/uScriptAction.h"
+
+class Tmainform;
+
+class TMainActionList : public TOrvActionList {
+    Q_OBJECT
+public:
+    explicit TMainActionList(Tmainform* form);
+
+    Tmainform* Form = nullptr;
+
+    TWidestringAction* waPrivateFolder = nullptr;
+    TBooleanAction* baUsePrivateFilters = nullptr;
+    TCheckAction* caVideoRight = nullptr;
+    TWidestringAction* waFichierExifTool = nullptr;
+    TWidestringAction* waDossierOuvrir = nullptr;
+    TWidestringAction* waDossierFavori = nullptr;
+    TCheckAction* caShowFullExif = nullptr;
+    TIntegerAction* iaHWDecoder = nullptr;
+    TBooleanAction* baEnableCuvidDxva = nullptr;
+    TWidestringAction* waExtensions = nullptr;
+
+    bool Designing() const { return false; }
+
+    // ".mp4;.lrf": the extensions listed when nothing else is set.
+    static QString DefaultExtensions();
+    // The extensions of a text such as ".mp4; MKV, .mov": lower case, each with its dot.
+    static QStringList ParseExtensions(const QString& text);
+};

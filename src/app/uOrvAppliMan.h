@@ -1,0 +1,117 @@
+#pragma once
+// The application manager: the actions that open and close the side pages (options,
+// about, custom, help, script), quit, write to the maker, open the home page, keep the
+// main window's rectangle and the script page's settings. It owns the one script host
+// and the one switch component of the program.
+#include "actions/uScriptAction.h"
+#include "actions/uWndComponent.h"
+#include "uAboutFrame.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+template <class C>
+class TActionTable;
+class QFrame;
+class TLinkEdit;
+class TOrvScript;
+class TOrvSwitch;
+class TSidePageWindow;
+
+
+// The maker and the program's web pages: settings of ours.
+struct TMakerInfo {
+    static QString Name();           // "Orvalis"
+    static QString ProductName();    // "Cinelune"
+    static QString MailAddress();
+    static QString HomePage();
+    static QString Documentation();
+    static QString Forum();
+};
+
+// Process-wide texts set when the manager is created.
+QString VersionNumber();  // "1.0.0"
+QString LanguageCode();   // "fr"
+QString VersionText();    // "Cinelune 1.0.0 fr"
+QString ReleaseDate();    // "03/03/2024"
+
+// "mailto:" + address + "?subject=" + subject + "&body=" + body, every field encoded.
+QUrl ComposeMailUrl(const QString& address, const QString& subject, const QString& body = QString());
+
+class TOrvAppliMan : public TOrvActionComponent {
+    Q_OBJECT
+public:
+    // owner: the main window; the side pages are shown over it.
+    explicit TOrvAppliMan(QWidget* owner);
+    ~TOrvAppliMan() override;
+
+    TCheckAction *caScript = nullptr, *caHelp = nullptr, *caAbout = nullptr, *caOptions = nullptr,
+                 *caCustom = nullptr;
+    TNopeAction *naQuit = nullptr, *naEMail = nullptr, *naHomePage = nullptr;
+    TRectAction* raFormSave = nullptr;
+    TWidestringAction* waScriptFolder = nullptr;
+    TBooleanAction* baConserverScript = nullptr;
+
+    QWidget* WinControl() const { return m_winControl; }
+    void SetWinControl(QWidget* w);
+    QWidget* OptionsFrame() const { return m_optionsFrame; }
+    void SetOptionsFrame(QWidget* frame);
+    QWidget* CustomFrame() const { return m_customFrame; }
+    void SetCustomFrame(QWidget* frame);
+    TAboutFrame* AboutFrame() const { return m_aboutFrame; }
+    void SetAboutFrame(TAboutFrame* frame);
+    bool OptionsCloseVisible() const { return m_optionsCloseVisible; }
+    void SetOptionsCloseVisible(bool visible);
+
+    QStringList TitreUses, UrlUses;
+
+    QFrame* OptionsPanel() const { return m_optionsPanel; }
+    QFrame* CustomPanel() const { return m_customPanel; }
+    QFrame* AboutPanel() const { return m_aboutPanel; }
+    TLinkEdit* OptionsClose() const { return m_optionsClose; }
+    TSidePageWindow* HelpForm() const { return m_helpForm.get(); }
+    TSidePageWindow* ScriptForm() const { return m_scriptForm.get(); }
+    TOrvScript* PascalScript() const { return m_host; }
+    TOrvSwitch* OrvSwitch() const { return m_switch; }
+
+    // The part of WinControl the page panels fill (the whole of it when not set).
+    void SetPagesArea(const QRect& area);
+
+    // Opens an address with the desktop (replaceable in tests).
+    std::function<bool(const QUrl& url)> UrlOpener;
+    void ComposeMail(const QString& subject);
+    void BuildAboutTexts();
+    // The screen rectangle that centres the main window at its current size.
+    TRect DefaultFormRect() const;
+    // The custom links of the closing texts: "closeAbout", "closeOptions".
+    static QString CustomLinkHint(const QString& link);
+    void CustomLinkClick(const QString& link);
+
+    void WireActions() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static const TActionTable<TOrvAppliMan>& ActionTable();
+    static void SetQuietly(TCheckAction* a, bool checked);
+    void ShowPage(QWidget* frame, QFrame* panel, bool show);
+    void PlacePanels();
+    void PlaceOptionsClose();
+    static void CentreFrame(QFrame* panel, QWidget* frame);
+
+    QPointer<QWidget> m_winControl;
+    QPointer<QWidget> m_optionsFrame, m_customFrame;
+    QPointer<TAboutFrame> m_aboutFrame;
+    QFrame *m_optionsPanel = nullptr, *m_customPanel = nullptr, *m_aboutPanel = nullptr;
+    TLinkEdit* m_optionsClose = nullptr;
+    std::unique_ptr<TSidePageWindow> m_helpForm;
+    std::unique_ptr<TSidePageWindow> m_scriptForm;
+    TOrvScript* m_host = nullptr;
+    TOrvSwitch* m_switch = nullptr;
+    QRect m_area;
+    bool m_optionsCloseVisible = true;
+};

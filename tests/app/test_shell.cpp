@@ -1,0 +1,513 @@
+// The main window as a user meets it: first start, preferences in both stores, side
+// pages, layout switch, the run log, the options page's checks, bad stores.
+#include "actions/uOrvSwitch.h"
+#include "actions/uPreferences.h"
+#include "actions/uSavePrefs.h"
+#include "app/mainPlayer.h"
+#include "app/uAboutFrame.h"
+#include "app/uBaseCommon.h"
+#include "app/uMainActions.h"
+#include "app/uMainStatusBar.h"
+#include "app/uOptionsFrame.h"
+#include "app/uOrvAppliMan.h"
+#include "app/uSidePageWindow.h"
+#include "app/uStoreGuard.h"
+#include "app/uFrench.h"
+#include "app/uHardwareDecoders.h"
+#include "controls/uLinkEdit.h"
+#include "controls/uWideDialogEdit.h"
+#include "platform/uHive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// One run of the program: the window, then the data module, with the ini beside a
+// temporary program folder and the catalogue inside it.
+struct TRun {
+    explicit TRun(const QString& folder, TSavePreferences atExit = spNone)
+    {
+        form = std::make_unique<Tmainform>();
+        base = std::make_unique<TBaseCommon>();
+        form->SetBaseCommon(base.get());
+        form->gp->SetProgramFolder(folder + "/");
+        form->sw->SetArguments({});
+        form->ShowError = [this](const QString&, const QString& text) { errors << text; };
+        form->gp->AskMode = [atExit](TSavePreferences& m) { m = atExit; return true; };
+        form->am->UrlOpener = [this](const QUrl& u) { opened << u; return true; };
+    }
+    ~TRun()
+    {
+        form.reset();
+        base.reset();
+    }
+    void Show()
+    {
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<Tmainform> form;
+    std::unique_ptr<TBaseCommon> base;
+    QStringList errors;
+    QList<QUrl> opened;
+};
+
+void RemoveStores(const QString& folder)
+{
+    QFile::remove(folder + "/Cinelune.ini");
+    THive hive;
+    hive.DeleteKeyTree(hive.Root(), "Software\\Orvalis");
+}
+
+bool ActivateWindow(QWidget& w)
+{
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+} // namespace
+
+TEST(Shell, FirstStartIsCentredAtTheDesignSize)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    TRun run(dir.path());
+    run.Show();
+    Tmainform& w = *run.form;
+    EXPECT_EQ(w.gp->Mode(), spNone);
+    EXPECT_EQ(w.size(), QSize(Tmainform::DesignWidth, Tmainform::DesignHeight));
+    const QSize screen = w.screen()->geometry().size();
+    // The stored rectangle is the centred one; the platform may shift the shown
+    // window by its frame margin.
+    const TRect r = w.am->raFormSave->Value();
+    EXPECT_EQ(r.Left, (screen.width() - Tmainform::DesignWidth) / 2);
+    EXPECT_EQ(r.Top, (screen.height() - Tmainform::DesignHeight) / 2);
+    EXPECT_EQ(r.Right - r.Left, Tmainform::DesignWidth);
+    EXPECT_EQ(r.Bottom - r.Top, Tmainform::DesignHeight);
+    const int margin = std::max(w.geometry().x() - w.frameGeometry().x(), 0);
+    EXPECT_LE(std::abs(w.x() - r.Left), margin);
+    EXPECT_LE(std::abs(w.y() - r.Top), std::max(w.geometry().y() - w.frameGeometry().y(), 0));
+    EXPECT_EQ(w.minimumSize(), QSize(920, 580 + w.StatusBar->height() + 41 + 50));
+    EXPECT_EQ(w.windowTitle(), "Cinelune 1.0.0 fr");
+    // Empty catalogue: the counts read none of none.
+    EXPECT_EQ(w.CountsText(), "Aucun fichier sélectionné sur 0");
+    EXPECT_EQ(run.base->CatalogueFile(), TBaseCommon::DefaultCatalogueFile());
+    EXPECT_TRUE(QFile::exists(TBaseCommon::DefaultCatalogueFile()));
+}
+
+TEST(Shell, PortableWritesTheIniAndTheNextStartReadsIt)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    {
+        TRun run(dir.path(), spPortable);
+        run.Show();
+        run.form->al->caVideoRight->SetChecked(false);
+        run.form->al->iaHWDecoder->SetValue(2);
+        EXPECT_TRUE(run.form->close());
+    }
+    QFile ini(dir.path() + "/Cinelune.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ASSERT_GE(bytes.size(), 2);
+    EXPECT_EQ(uchar(bytes[0]), 0xFF);
+    EXPECT_EQ(uchar(bytes[1]), 0xFE);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.contains("[mainform]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("VideoRight=False"));
+    EXPECT_FALSE(THive().KeyExists("Software\\Orvalis\\Cinelune"));
+
+    TRun again(dir.path());
+    again.form->gp->AskMode = [](TSavePreferences&) -> bool { ADD_FAILURE() << "a mode is known"; return false; };
+    again.Show();
+    EXPECT_EQ(again.form->gp->Mode(), spPortable);
+    EXPECT_FALSE(again.form->al->caVideoRight->Checked());
+    EXPECT_FALSE(again.form->VideoRight());
+    EXPECT_EQ(again.form->al->iaHWDecoder->Value(), 2);
+    EXPECT_TRUE(again.form->OptionsFrame->rgHWDecoderButtons->button(2)->isChecked());
+    EXPECT_TRUE(again.form->OptionsFrame->rgPrefsButtons->button(1)->isChecked());
+}
+
+TEST(Shell, NormalWritesTheHive)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    {
+        TRun run(dir.path(), spRegistre);
+        run.Show();
+        EXPECT_TRUE(run.form->close());
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + "/Cinelune.ini"));
+    THive hive;
+    EXPECT_TRUE(hive.KeyExists("Software\\Orvalis\\Cinelune\\mainform"));
+    EXPECT_TRUE(hive.KeyExists("Software\\Orvalis\\Cinelune\\mainform\\FormSave"));
+    {
+        TRun again(dir.path());
+        again.Show();
+        EXPECT_EQ(again.form->gp->Mode(), spRegistre);
+        again.form->gp->SetMode(spNone);  // leave no store behind for the other tests
+    }
+    RemoveStores(dir.path());
+}
+
+TEST(Shell, FunctionKeysSwitchTheSidePages)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    TRun run(dir.path());
+    run.Show();
+    Tmainform& w = *run.form;
+    ASSERT_TRUE(ActivateWindow(w));
+    TOrvAppliMan& am = *w.am;
+
+    QTest::keyClick(&w, Qt::Key_F11);
+    EXPECT_TRUE(am.caAbout->Checked());
+    EXPECT_TRUE(am.AboutPanel()->isVisible());
+    EXPECT_EQ(w.AboutFrame->labTitre->text(), "Cinelune 1.0.0 fr");
+    EXPECT_TRUE(w.AboutFrame->leInfos->PlainText().contains("Le Programme Cinelune a été écrit par Orvalis"));
+
+    QTest::keyClick(&w, Qt::Key_F10);  // the about page closes, the options page opens
+    EXPECT_FALSE(am.caAbout->Checked());
+    EXPECT_FALSE(am.AboutPanel()->isVisible());
+    EXPECT_TRUE(am.caOptions->Checked());
+    EXPECT_TRUE(am.OptionsPanel()->isVisible());
+    // The panel centres its frame.
+    const QRect panel = am.OptionsPanel()->rect();
+    EXPECT_EQ(w.OptionsFrame->x(), (panel.width() - w.OptionsFrame->width()) / 2);
+
+    am.CustomLinkClick("closeOptions");  // "cliquez ici"
+    EXPECT_FALSE(am.caOptions->Checked());
+    EXPECT_FALSE(am.OptionsPanel()->isVisible());
+
+    QTest::keyClick(&w, Qt::Key_F12);
+    EXPECT_TRUE(am.caScript->Checked());
+    EXPECT_TRUE(am.ScriptForm()->isVisible());
+    am.ScriptForm()->close();  // its close box unchecks the action
+    EXPECT_FALSE(am.caScript->Checked());
+
+    EXPECT_EQ(am.naQuit->Hint(), "Quitter Cinelune");
+    EXPECT_EQ(am.naEMail->Hint(), "Envoyer un e-mail à Orvalis");
+}
+
+TEST(Shell, AltWSwapsTheLayoutAndThePanelTextsFollowTheirRoles)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    TRun run(dir.path());
+    run.Show();
+    Tmainform& w = *run.form;
+    ASSERT_TRUE(ActivateWindow(w));
+    ASSERT_TRUE(w.VideoRight());
+    w.SetCountsText("compte");
+    w.SetMessageText("message");
+    EXPECT_EQ(w.StatusBar->PanelText(0), "compte");
+    EXPECT_EQ(w.DataFrame->x(), 2);
+    EXPECT_EQ(w.VideoFrame->x(), 324);
+
+    QTest::keyClick(&w, Qt::Key_W, Qt::AltModifier);
+    EXPECT_FALSE(w.VideoRight());
+    EXPECT_EQ(w.VideoFrame->x(), 2);
+    EXPECT_EQ(w.DataFrame->x(), w.width() - 320 - 2);
+    EXPECT_EQ(w.StatusBar->PanelText(0), "message");
+    EXPECT_EQ(w.StatusBar->PanelText(1), "compte");
+    EXPECT_EQ(w.StatusBar->PanelWidth(0), w.width() - 324);
+    EXPECT_EQ(w.CountsText(), "compte");
+
+    QTest::keyClick(&w, Qt::Key_W, Qt::AltModifier);
+    EXPECT_TRUE(w.VideoRight());
+    EXPECT_EQ(w.VideoFrame->x(), 324);
+    EXPECT_EQ(w.StatusBar->PanelText(0), "compte");
+    EXPECT_EQ(w.StatusBar->PanelText(1), "message");
+}
+
+TEST(Shell, TheRunLogEndsWithItsEndLine)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    {
+        TRun run(dir.path(), spNone);
+        run.Show();
+        EXPECT_TRUE(run.form->close());
+    }
+    QFile log(Tmainform::RunLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], TRunLog::Separator);
+    EXPECT_EQ(lines[1], "*** Fichier Log pour Cinelune ***");
+    EXPECT_TRUE(lines[2].startsWith("Commencé le "));
+    EXPECT_TRUE(lines.last().startsWith("Terminé le ")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().contains(" à "));
+}
+
+TEST(Shell, OptionsPageRefusesBadFilesAndKeepsWhatWasThere)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    TRun run(dir.path());
+    run.Show();
+    Tmainform& w = *run.form;
+    const QString before = run.base->CatalogueFile();
+    ASSERT_FALSE(before.isEmpty());
+
+    QFile junk(dir.path() + "/notes.db3");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_FALSE(w.ChooseCatalogueFile(junk.fileName()));
+    ASSERT_EQ(run.errors.size(), 1);
+    EXPECT_TRUE(run.errors[0].contains("Impossible d'utiliser")) << run.errors[0].toStdString();
+    EXPECT_EQ(run.base->CatalogueFile(), before);
+    EXPECT_NE(run.base->Connection(), nullptr);
+    EXPECT_EQ(w.OptionsFrame->feBase->FileName(), before);
+
+    // A good new file is taken.
+    EXPECT_TRUE(w.ChooseCatalogueFile(dir.path() + "/autre/Cinelune.db3"));
+    EXPECT_EQ(run.base->CatalogueFile(), dir.path() + "/autre/Cinelune.db3");
+
+    // ExifTool must be a program.
+    const QString exifBefore = w.al->waFichierExifTool->Value();
+    EXPECT_FALSE(w.ChooseExifTool(junk.fileName()));
+    EXPECT_EQ(run.errors.size(), 2);
+    EXPECT_EQ(w.al->waFichierExifTool->Value(), exifBefore);
+    EXPECT_FALSE(w.ChooseExifTool(dir.path()));
+    EXPECT_TRUE(w.ChooseExifTool("/bin/sh"));
+    EXPECT_EQ(w.al->waFichierExifTool->Value(), "/bin/sh");
+}
+
+TEST(Shell, AcceptedExtensionsAreASetting)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    TRun run(dir.path());
+    run.Show();
+    Tmainform& w = *run.form;
+    EXPECT_EQ(w.al->waExtensions->Value(), ".mp4;.lrf");
+    EXPECT_TRUE(w.AcceptsExtension(".mp4"));
+    EXPECT_TRUE(w.AcceptsExtension(".lrf"));
+    EXPECT_FALSE(w.AcceptsExtension(".mkv"));
+    w.OptionsFrame->edExtensions->setText("mkv, .MOV;.webm");
+    w.OptionsFrame->edExtensions->setModified(true);
+    emit w.OptionsFrame->edExtensions->editingFinished();
+    EXPECT_EQ(w.al->waExtensions->Value(), ".mkv;.mov;.webm");
+    EXPECT_TRUE(w.AcceptsExtension(".mov"));
+    EXPECT_FALSE(w.AcceptsExtension(".mp4"));
+}
+
+TEST(Shell, CorruptStoresAreSetAsideAndTheWindowStarts)
+{
+    struct Case {
+        const char* name;
+        bool hive;  // else the ini file
+        TSavePreferences chosen;
+    } cases[] = {{"hive", true, spRegistre}, {"ini", false, spPortable}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        RemoveStores(dir.path());
+        const QString iniFile = dir.path() + "/Cinelune.ini";
+        if (c.hive) {
+            const QString hiveFile = THive::DefaultFileName();
+            QFile::remove(hiveFile);
+            QDir().mkpath(QFileInfo(hiveFile).absolutePath());
+            QFile bad(hiveFile);
+            ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write(QByteArray(8192, '\x5a'));
+        } else {
+            QFile bad(iniFile);
+            ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write(QByteArray("\xff\xfe[\x00m\x00\x01\x00\x00\xd8", 10));
+        }
+        {
+            TRun run(dir.path(), c.chosen);
+            run.Show();
+            EXPECT_TRUE(run.form->isVisible());
+            EXPECT_EQ(run.form->gp->Mode(), spNone);
+            EXPECT_TRUE(run.form->al->caVideoRight->Checked());  // defaults
+            EXPECT_TRUE(run.form->close());
+        }
+        if (c.hive) {
+            THive hive;
+            EXPECT_TRUE(hive.IsReadable());
+            EXPECT_TRUE(hive.KeyExists("Software\\Orvalis\\Cinelune\\mainform"));
+        } else {
+            EXPECT_TRUE(QFile::exists(iniFile + ".corrompu"));
+            EXPECT_TRUE(IniFileLooksSound(iniFile));
+            TRun again(dir.path());
+            again.Show();
+            EXPECT_EQ(again.form->gp->Mode(), spPortable);
+        }
+        RemoveStores(dir.path());
+    }
+}
+
+TEST(Shell, ExitDialogShowsItsMarkup)
+{
+    QTemporaryDir dir;
+    TRun run(dir.path());
+    TLinkEdit* text = run.form->SavePrefsMarkup;
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->PlainText().contains("Voulez-vous enregistrer vos préférences"));
+    EXPECT_FALSE(text->toPlainText().contains("<i>"));
+    const QString plain = text->toPlainText();
+    QTextCursor c(text->document());
+    c.setPosition(plain.indexOf("Voulez") + 1);
+    EXPECT_TRUE(c.charFormat().fontItalic());
+    c.setPosition(plain.indexOf("soit pour les enregistrer dans le registre") + 1);
+    EXPECT_FALSE(c.charFormat().fontItalic());
+    TSavePrefsForm* dlg = run.form->gp->SavePrefsForm();
+    for (QPushButton* b : {dlg->NormalBtn, dlg->PortableBtn, dlg->AucunBtn})
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+}
+
+TEST(Shell, MailComposingEncodesEveryField)
+{
+    const QUrl url = ComposeMailUrl("cinelune@orvalis.fr", "A propos de Cinelune 1.0.0 fr", "été & co?");
+    EXPECT_EQ(url.toEncoded(),
+              "mailto:cinelune@orvalis.fr?subject=A%20propos%20de%20Cinelune%201.0.0%20fr&body=%C3%A9t%C3%A9%20%26%20co%3F");
+    QTemporaryDir dir;
+    TRun run(dir.path());
+    run.form->am->naEMail->Execute();
+    ASSERT_EQ(run.opened.size(), 1);
+    EXPECT_TRUE(run.opened[0].toEncoded().startsWith("mailto:"));
+    EXPECT_TRUE(run.opened[0].toEncoded().contains("subject=A%20propos%20de%20Cinelune"));
+}
+
+TEST(Switches, AnEmptyNameWithAValueReachesTheDefaultAction)
+{
+    TOrvActionList list;
+    auto* text = new TWidestringAction("waTexte", &list);
+    text->Switch = "texte";
+    auto* other = new TWidestringAction("waAutre", &list);
+    other->Switch = "autre";
+    TOrvSwitch sw;
+    sw.AddActions(&list);
+    sw.DefaultAction = text;
+    struct Case {
+        const char* arg;
+        TWidestringAction* action;
+        const char* value;
+    } cases[] = {
+        {"/=valeur", text, "valeur"},
+        {"/autre=x=y", other, "x=y"},
+        {"/AUTRE", other, ""},
+        {"sans-signe.mp4", text, "sans-signe.mp4"},
+        {"/inconnu=z", text, "z"},
+    };
+    for (const Case& c : cases) {
+        text->SetValue("?");
+        other->SetValue("?");
+        sw.SetArguments({c.arg});
+        sw.ProcessCommandLine();
+        EXPECT_EQ(c.action->Value(), c.value) << c.arg;
+    }
+}
+
+TEST(Switches, LaterActivationsCallOnActivateOnly)
+{
+    TOrvActionList list;
+    auto* text = new TWidestringAction("waTexte", &list);
+    text->Switch = "texte";
+    TOrvSwitch sw;
+    sw.AddActions(&list);
+    int activations = 0;
+    sw.OnActivate = [&](QObject*) { ++activations; };
+    sw.SetArguments({"/texte=un"});
+    sw.Activate();
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(text->Value(), "un");
+    text->SetValue("deux");
+    sw.Activate();  // the command line runs once
+    EXPECT_EQ(text->Value(), "deux");
+}
+
+TEST(Program, HelpAndVersionPrintAndExit)
+{
+    const QString exe = QStringLiteral(CINELUNE_EXE);
+    ASSERT_TRUE(QFile::exists(exe)) << exe.toStdString();
+    for (const char* option : {"--help", "--version"}) {
+        QProcess p;
+        p.start(exe, {option});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        if (QByteArray(option) == "--help")
+            EXPECT_TRUE(out.contains("Usage : cinelune")) << out.toStdString();
+        else
+            EXPECT_EQ(out.trimmed(), "Cinelune 1.0.0 fr");
+    }
+}
+
+TEST(Program, SpeaksFrenchAndNamesItself)
+{
+    ASSERT_TRUE(InstallQtFrench(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
+    SetProgramIdentity();
+    EXPECT_EQ(QCoreApplication::applicationName(), "Cinelune");
+    EXPECT_EQ(QCoreApplication::organizationName(), "Orvalis");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "cinelune");
+    EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+    EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(32, 32).isNull());
+}
+
+TEST(Shell, CompatibilityValueLivesAsLongAsTheWindow)
+{
+    const QString key = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+    auto names = [&] {
+        THive hive;
+        QStringList list;
+        hive.ValueNames(hive.OpenKey(key), list);
+        return list;
+    };
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    {
+        TRun run(dir.path());
+        run.Show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(names().contains(QCoreApplication::applicationFilePath()));
+    }
+    EXPECT_FALSE(names().contains(QCoreApplication::applicationFilePath()));
+}
+
+namespace {
+int g_appLines = 0;
+void CountAppLines(QtMsgType, const QMessageLogContext& context, const QString&)
+{
+    if (qstrcmp(context.category, "cinelune.app") == 0)
+        ++g_appLines;
+}
+} // namespace
+
+TEST(Shell, AMissingHardwareFamilyFallsBackWithOneLine)
+{
+    for (int choice = 0; choice <= 5; ++choice) {
+        g_appLines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(CountAppLines);
+        const bool missing = ReportMissingHardwareFamily(choice);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(missing, !HardwareFamilyInstalled(choice)) << choice;
+        EXPECT_EQ(g_appLines, missing ? 1 : 0) << choice;
+        if (choice == 0 || choice == 5) {
+            EXPECT_FALSE(missing) << "software choices never fall back";
+        }
+    }
+}
