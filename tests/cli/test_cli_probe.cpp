@@ -76,6 +76,42 @@ TEST(CliProbe, PrintsResultFormatsAndDuration)
     EXPECT_TRUE(r.out.contains(QRegularExpression("video: \\S.* - 320x240\\n"))) << r.out.toStdString();
 }
 
+// Streams that come out of their demuxer one after the other: every run must see all
+// of them, never only the first.
+TEST(CliProbe, EveryStreamOfADemuxerOnEveryRun)
+{
+    const QString sine = "sine=frequency=440:sample_rate=48000";
+    const ProbeCase cases[] = {
+        {"dv pal", "probe_pal_av.dv",
+         {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v",
+          "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", "-f", "dv"},
+         {"result: 1", "video: ", "audio: ", "dv: "}},
+        {"dv ntsc", "probe_ntsc_av.dv",
+         {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v",
+          "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le", "-ac", "2", "-f", "dv"},
+         {"result: 1", "video: ", "audio: ", "dv: "}},
+        {"m2ts", "probe_cam.m2ts",
+         {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v", "libx264",
+          "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"},
+         {"result: 1", "video: ", "audio: "}},
+    };
+    for (const ProbeCase& c : cases) {
+        const QString clip = MakeClip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty()) << c.label;
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(QString("%1, run %2").arg(c.label).arg(run).toStdString());
+            const CliResult r = runCli({"probe", clip});
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            // Every expected line, in order (the duration is another test's business).
+            QStringList lines = Lines(r.out);
+            lines.removeIf([](const QString& l) { return l.startsWith("duration: "); });
+            ASSERT_EQ(lines.size(), c.expected.size()) << r.out.toStdString();
+            for (int i = 0; i < lines.size(); ++i)
+                EXPECT_TRUE(lines[i].startsWith(c.expected[i])) << lines[i].toStdString();
+        }
+    }
+}
+
 TEST(CliProbe, OwnElementsLogInTheirDebugCategories)
 {
     const QString clip = MakeClip("probe_av.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
