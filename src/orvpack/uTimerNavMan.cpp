@@ -13,6 +13,9 @@ namespace {
 
 constexpr int64_t kSecond = 10000000;
 constexpr int64_t kMinute = 60 * kSecond;
+// Shorter "frames" than this are no frames (no video stream): texts count in 25ths.
+constexpr int64_t kMinTextFrame = 10000;
+constexpr int64_t kDefaultTextFrame = 400000;
 constexpr quint32 kTimeCodeMessage = 0x2420;
 constexpr quint32 kFrameDurationMessage = 0x2421;
 
@@ -260,7 +263,7 @@ void TTimerNavman::WireActions()
     if (iaSeekPrepos)
         iaSeekPrepos->HookApply = [this](const int32_t& v) { m_prepos = int64_t(v) * 10000; };
     if (waStrPosition)
-        waStrPosition->HookApply = [this](const QString& text) { SeekTo(ParseTimeCode(text, m_frame)); };
+        waStrPosition->HookApply = [this](const QString& text) { SeekTo(ParseTimeCode(text, TextFrame())); };
 }
 
 void TTimerNavman::Loaded()
@@ -329,9 +332,37 @@ void TTimerNavman::SetFrameDuration(int64_t f)
     UpdateSliderRange();
 }
 
+int64_t TTimerNavman::TextFrame() const
+{
+    return m_frame >= kMinTextFrame ? m_frame : kDefaultTextFrame;
+}
+
+QString TTimerNavman::DurationText() const
+{
+    return TimeCodeText(TextFrame(), m_duration);
+}
+
+bool TTimerNavman::Pause()
+{
+    const bool ok = TDVMan::Pause();
+    UpdateDuration();
+    return ok;
+}
+
+void TTimerNavman::UpdateDuration()
+{
+    int64_t d = 0;
+    if (Failed(Graph()->GetDuration(d)) || d <= 0 || d == m_duration)
+        return;
+    m_duration = d;
+    m_end = m_duration - m_frame;
+    ShowDuration();
+    UpdateSliderRange();
+}
+
 void TTimerNavman::ShowDuration()
 {
-    const QString text = TimeCodeText(m_frame, m_duration);
+    const QString text = DurationText();
     if (m_navBar)
         if (auto* lab = m_navBar->findChild<QLabel*>(QStringLiteral("DureeLab")))
             lab->setText(text);
@@ -468,7 +499,7 @@ int64_t TTimerNavman::RefreshPosition()
     int64_t p = 0;
     if (Failed(Graph()->GetCurrentPosition(p)))
         return 0;
-    const QString text = TimeCodeText(m_frame, p);
+    const QString text = TimeCodeText(TextFrame(), p);
     if (text != m_lastText) {
         m_lastText = text;
         if (m_editUpdate && m_edit)
@@ -506,6 +537,7 @@ void TTimerNavman::WndProc(TMessage& message)
 {
     if (message.Msg == kFrameDurationMessage) {
         const int32_t f = int32_t(uint32_t(message.WParam));
+        UpdateDuration();
         if (f != 0)
             SetFrameDuration(f);
         return;

@@ -112,6 +112,33 @@ TEST(CliProbe, EveryStreamOfADemuxerOnEveryRun)
     }
 }
 
+// Streams without an index only know their length once the chain has prerolled; with
+// no video the frames field still counts frames, not 100 ns units.
+TEST(CliProbe, LengthOfAudioWithoutIndexOnEveryRun)
+{
+    const QString sine = "sine=frequency=440:sample_rate=48000";
+    const struct {
+        const char* file;
+        QStringList ffmpeg;
+    } cases[] = {
+        {"probe_adts.aac", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "aac"}},
+        {"probe_a.mp3", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "libmp3lame"}},
+        {"probe_a.m4a", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "aac"}},
+    };
+    for (const auto& c : cases) {
+        const QString clip = MakeClip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty()) << c.file;
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(QString("%1, run %2").arg(c.file).arg(run).toStdString());
+            const CliResult r = runCli({"probe", clip});
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.out.startsWith("result: 3\n")) << r.out.toStdString();
+            // Two seconds and at most a few 25ths (encoder padding).
+            EXPECT_TRUE(r.out.contains(QRegularExpression("\nduration: 0:00:02:0\\d\n"))) << r.out.toStdString();
+        }
+    }
+}
+
 TEST(CliProbe, OwnElementsLogInTheirDebugCategories)
 {
     const QString clip = MakeClip("probe_av.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
