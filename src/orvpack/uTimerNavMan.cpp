@@ -16,6 +16,7 @@ constexpr int64_t kMinute = 60 * kSecond;
 // Shorter "frames" than this are no frames (no video stream): texts count in 25ths.
 constexpr int64_t kMinTextFrame = 10000;
 constexpr int64_t kDefaultTextFrame = 400000;
+constexpr int64_t kMaxRoundedFrame = 2 * kSecond;
 constexpr quint32 kTimeCodeMessage = 0x2420;
 constexpr quint32 kFrameDurationMessage = 0x2421;
 
@@ -286,8 +287,9 @@ QString TTimerNavman::TimeCodeText(int64_t frameDuration, int64_t position)
     const int64_t f = frameDuration == 0 ? 10000 : frameDuration;
     int64_t s = position / kSecond;
     int64_t r = position % kSecond;
-    if (kSecond - r < f / 2) {
-        // Within half a frame of the next second: show that second.
+    if (f <= kMaxRoundedFrame && kSecond - r < f / 2) {
+        // Within half a frame of the next second: show that second. Frames of over two
+        // seconds (time lapse, stills) would put every position a second ahead.
         ++s;
         r = 0;
     }

@@ -40,6 +40,11 @@ TEST(NavTimeCode, TextAndParsing)
         {1, 12345, "0:00:00:12345"},         // audio only: the frames field counts 100 ns
         {400000, 200000, "0:00:00:00"},      // half a frame rounds to even
         {400000, 600000, "0:00:00:02"},
+        {20000000, 360600000000, "10:01:00:00"},  // frames of up to 2 s keep the rule
+        {20000000, 360599000000, "10:01:00:00"},
+        {30000000, 360600000000, "10:01:00:00"},  // a frame of 3 s: no second added
+        {30000000, 360599000000, "10:00:59:00"},
+        {600000000, 15000000, "0:00:01:00"},      // one frame a minute
     };
     for (const Case& c : cases)
         EXPECT_EQ(TTimerNavman::TimeCodeText(c.f, c.p), QString::fromLatin1(c.text)) << c.p;
