@@ -139,6 +139,18 @@ TEST(CliProbe, LengthOfAudioWithoutIndexOnEveryRun)
     }
 }
 
+// The DV line tells the first frame's recording date and time code.
+TEST(CliProbe, DvCodesOfTheFirstFrame)
+{
+    const QString clip =
+        MakeClip("probe_tc.dv", {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-c:v", "dvvideo",
+                                 "-pix_fmt", "yuv420p", "-timecode", "10:20:30:12", "-f", "dv"});
+    ASSERT_FALSE(clip.isEmpty());
+    const CliResult r = runCli({"probe", clip});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\\ndv: .* \\| 10:20:30:12\n"))) << r.out.toStdString();
+}
+
 TEST(CliProbe, OwnElementsLogInTheirDebugCategories)
 {
     const QString clip = MakeClip("probe_av.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
