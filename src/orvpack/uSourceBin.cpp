@@ -20,6 +20,7 @@ struct TBlockedPad {
     TPadRef ghost;     // the bin's output pin
     gulong probe = 0;
     bool held = false; // data reached the probe
+    bool ended = false; // the whole stream is in the queue
 };
 
 struct TSourceState {
@@ -28,6 +29,7 @@ struct TSourceState {
     std::mutex mutex;
     std::condition_variable changed;
     bool released = false;  // streams added from now on are not waited for
+    bool filled = false;    // a queue is full: the demuxer waits for the chain
     // The demuxers inside the splitter: how many, how many said they have shown all
     // their streams, and how many streams they showed. The splitter itself never says so.
     std::vector<GstElement*> demuxers, demuxersDone;
@@ -69,6 +71,33 @@ GstPadProbeReturn DropProbe(GstPad*, GstPadProbeInfo*, gpointer)
     return GST_PAD_PROBE_DROP;
 }
 
+// Parsers that estimate a length from what they have read (ADTS, MP3 without a header)
+// give the same answer every time only if they have read the same amount: loading
+// ends once the queues are full or hold their whole stream.
+GstPadProbeReturn EndProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS)
+        return GST_PAD_PROBE_OK;
+    auto* st = static_cast<TSourceState*>(data);
+    std::lock_guard lock(st->mutex);
+    for (auto& b : st->streams)
+        if (b.split.get() == pad && !b.ended) {
+            b.ended = true;
+            st->Touch();
+        }
+    return GST_PAD_PROBE_OK;
+}
+
+void OnQueueFull(GstElement*, gpointer data)
+{
+    auto* st = static_cast<TSourceState*>(data);
+    std::lock_guard lock(st->mutex);
+    if (!st->filled) {
+        st->filled = true;
+        st->Touch();
+    }
+}
+
 void OnPadAdded(GstElement*, GstPad* pad, gpointer data)
 {
     auto* bin = static_cast<GstElement*>(data);
@@ -86,6 +115,8 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer data)
     TPadRef qsink = TPadRef::Adopt(gst_element_get_static_pad(b.queue.get(), "sink"));
     b.inner = TPadRef::Adopt(gst_element_get_static_pad(b.queue.get(), "src"));
     gst_pad_link(pad, qsink.get());
+    g_signal_connect(b.queue.get(), "overrun", G_CALLBACK(OnQueueFull), st);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, EndProbe, st, nullptr);
     bool late = false;
     {
         std::lock_guard lock(st->mutex);
@@ -137,14 +168,33 @@ void OnPadRemoved(GstElement*, GstPad* pad, gpointer data)
         DropStream(bin, b);
 }
 
+// A demuxer whose only output is one pad of a fixed name (tag readers, WAV) has shown
+// all it can once that pad is there; such demuxers do not always say so.
+bool HasSingleOutput(GstElement* demuxer)
+{
+    int outputs = 0;
+    for (const GList* l = gst_element_class_get_pad_template_list(GST_ELEMENT_GET_CLASS(demuxer)); l; l = l->next) {
+        auto* templ = static_cast<GstPadTemplate*>(l->data);
+        if (GST_PAD_TEMPLATE_DIRECTION(templ) != GST_PAD_SRC)
+            continue;
+        if (strchr(GST_PAD_TEMPLATE_NAME_TEMPLATE(templ), '%'))
+            return false;
+        ++outputs;
+    }
+    return outputs == 1;
+}
+
 void OnDemuxerPad(GstElement* demuxer, GstPad* pad, gpointer data)
 {
     TSourceState* st = StateOf(static_cast<GstElement*>(data));
     if (!st || GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
+    const bool single = HasSingleOutput(demuxer);
     std::lock_guard lock(st->mutex);
     if (std::find(st->demuxers.begin(), st->demuxers.end(), demuxer) != st->demuxers.end()) {
         ++st->demuxedPads;
+        if (single && std::find(st->demuxersDone.begin(), st->demuxersDone.end(), demuxer) == st->demuxersDone.end())
+            st->demuxersDone.push_back(demuxer);
         st->Touch();
     }
 }
@@ -212,7 +262,7 @@ void OnElementRemoved(GstBin*, GstBin*, GstElement* element, gpointer data)
 // Every stream is known: all demuxers are done and each of their streams came out of
 // the splitter; or, with no demuxer, the single parsed stream carries data; or nothing
 // changed for a while after every stream got data. Called with the lock held.
-bool StreamsComplete(const TSourceState& st)
+bool StreamsKnown(const TSourceState& st)
 {
     if (st.streams.empty())
         return false;
@@ -223,6 +273,14 @@ bool StreamsComplete(const TSourceState& st)
     if (st.demuxers.empty() && allHeld)
         return true;
     return allHeld && std::chrono::steady_clock::now() - st.lastChange >= kSettle;
+}
+
+bool StreamsComplete(const TSourceState& st)
+{
+    return StreamsKnown(st)
+           && (st.filled || std::all_of(st.streams.begin(), st.streams.end(), [](const TBlockedPad& b) {
+                  return b.ended;
+              }));
 }
 
 void RemoveStreams(GstElement* bin, TSourceState* st)
@@ -292,6 +350,7 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
     {
         std::lock_guard lock(st->mutex);
         st->released = false;
+        st->filled = false;
         st->demuxers.clear();
         st->demuxersDone.clear();
         st->demuxedPads = 0;
@@ -325,7 +384,7 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
     if (!done) {
         // Out of time: the streams found so far are played, if there are any.
         std::lock_guard lock(st->mutex);
-        done = !st->streams.empty();
+        done = StreamsKnown(*st) || !st->streams.empty();
     }
     if (!done || (failed && failed())) {
         gst_element_set_state(bin, GST_STATE_NULL);
