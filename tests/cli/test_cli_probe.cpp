@@ -151,6 +151,33 @@ TEST(CliProbe, DvCodesOfTheFirstFrame)
     EXPECT_TRUE(r.out.contains(QRegularExpression("\\ndv: .* \\| 10:20:30:12\n"))) << r.out.toStdString();
 }
 
+// Compressed audio has no bit rate in its caps: it comes from the container's or the
+// parser's tags.
+TEST(CliProbe, CompressedAudioShowsItsBitRate)
+{
+    const QString sine = "sine=frequency=440:sample_rate=48000";
+    const struct {
+        const char* file;
+        QStringList ffmpeg;
+        const char* audio;
+    } cases[] = {
+        {"probe_128k.m4a", {"-f", "lavfi", "-i", sine, "-t", "1", "-c:a", "aac", "-b:a", "128k"},
+         "audio: AAC 48000 Hz 1\\d\\d Kbit/s mono\n"},
+        {"probe_mp2.mpg",
+         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v",
+          "mpeg2video", "-c:a", "mp2", "-b:a", "192k", "-f", "vob"},
+         "audio: MPEG 48000 Hz 192 Kbit/s mono\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString clip = MakeClip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty());
+        const CliResult r = runCli({"probe", clip});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QRegularExpression(c.audio))) << r.out.toStdString();
+    }
+}
+
 TEST(CliProbe, OwnElementsLogInTheirDebugCategories)
 {
     const QString clip = MakeClip("probe_av.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",

@@ -141,17 +141,17 @@ TEST_P(OpenAgain, SameOutcomeEveryTimeAndNothingLeftBehind)
                 return (!video || videoFormats.Of(WM_ORV_VIDEOFORMAT).size() > videoSeen)
                        && (!audio || audioFormats.Of(WM_ORV_AUDIOFORMAT).size() > audioSeen);
             }, 3000);
+            // The last report of each stream counts: tags may complete a description
+            // that the caps began (both come before the first sample, so before the preroll).
             const auto v = videoFormats.Of(WM_ORV_VIDEOFORMAT);
             TVideoData vd;
-            if (v.size() > videoSeen && UnpackVideoData(v[videoSeen].Data, vd))
+            if (v.size() > videoSeen && UnpackVideoData(v.back().Data, vd))
                 o.video = vd.FormatText + " - " + vd.SizeText;
-            for (size_t k = audioSeen; k < audioFormats.Of(WM_ORV_AUDIOFORMAT).size(); ++k) {
-                const TMessage& m = audioFormats.Of(WM_ORV_AUDIOFORMAT)[k];
+            const auto a = audioFormats.Of(WM_ORV_AUDIOFORMAT);
+            for (size_t k = audioSeen; k < a.size(); ++k) {
                 TAudioData ad;
-                if (m.WParam == kAudioFormatFirst && UnpackAudioData(m.Data, ad)) {
+                if (a[k].WParam == kAudioFormatFirst && UnpackAudioData(a[k].Data, ad))
                     o.audio = ad.Description;
-                    break;
-                }
             }
             o.duration = p.man.Duration();
         }
