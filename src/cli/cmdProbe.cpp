@@ -100,9 +100,9 @@ static int runProbe(const QStringList& args)
     if (hasAudio && formats.audioSeen)
         cliOut(QStringLiteral("audio: ") + formats.audio);
     if (nav.Duration() > 0)
-        cliOut(QStringLiteral("duration: ") + TTimerNavman::TimeCodeText(nav.FrameDuration(), nav.Duration()));
+        cliOut(QStringLiteral("duration: ") + nav.DurationText());
     if (chain.VideoNotifier && hasVideo) {
-        const TDVframeData dv = GetRecordProperty<TDVframeData>(chain.VideoNotifier.get(), "frame-data");
+        const TDVframeData dv = GetRecordProperty<TDVframeData>(chain.VideoNotifier.get(), "first-frame-data");
         if (dv.System != 0)
             cliOut(QStringLiteral("dv: %1 | %2")
                        .arg(dv.HasDate ? dv.DateText : nav.NoDatecodeStr,

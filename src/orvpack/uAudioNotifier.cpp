@@ -95,11 +95,33 @@ gboolean SetType(TOrvNotifier* base, const TMediaType& type)
     return FALSE;
 }
 
+// Compressed formats carry no bit rate in their caps; the container or the parser
+// tells it in the stream's tags.
+void TakeBitRate(TAudioNotifier* self, GstEvent* event)
+{
+    GstTagList* tags = nullptr;
+    gst_event_parse_tag(event, &tags);
+    guint rate = 0;
+    if (!tags || (!gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &rate)
+                  && !gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &rate)))
+        return;
+    std::lock_guard g(Base(self).lock);
+    TAudioNotifierState& s = self->s;
+    if (!s.described || rate == 0 || s.current.BitsPerSample > 0 || s.current.BitRate > 0)
+        return;
+    s.current.BitRate = int32_t(std::min<guint>(rate, G_MAXINT32));
+    ApplyAudioDescription(s.current);
+    GST_DEBUG_OBJECT(self, "bit rate %u from the stream's tags", rate);
+    Report(self);
+}
+
 gboolean SinkEvent(GstBaseTransform* t, GstEvent* event)
 {
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
         std::lock_guard g(Base(Self(t)).lock);
         Self(t)->s.newSegment = true;
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        TakeBitRate(Self(t), event);
     }
     return GST_BASE_TRANSFORM_CLASS(t_audio_notifier_parent_class)->sink_event(t, event);
 }

@@ -59,7 +59,9 @@ int64_t AvgTimePerFrame(const VideoFields& f)
 {
     if (f.fpsN <= 0 || f.fpsD <= 0)
         return 0;
-    return int64_t(10000000) * f.fpsD / f.fpsN;
+    // Rounded, not truncated: a truncated 333666 at 29.97 fps puts frame k's start
+    // time just before the frame, and a step there shows frame k - 1.
+    return (int64_t(10000000) * f.fpsD + f.fpsN / 2) / f.fpsN;
 }
 
 void WriteBitmapHeader(QByteArray& b, int at, const VideoFields& f, uint32_t compression,

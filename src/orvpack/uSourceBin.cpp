@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +19,8 @@ struct TBlockedPad {
     TPadRef inner;     // the queue's output, which carries the probe
     TPadRef ghost;     // the bin's output pin
     gulong probe = 0;
+    bool held = false; // data reached the probe
+    bool ended = false; // the whole stream is in the queue
 };
 
 struct TSourceState {
@@ -24,33 +28,74 @@ struct TSourceState {
     GstElement* parser = nullptr;
     std::mutex mutex;
     std::condition_variable changed;
-    bool noMorePads = false;
-    bool held = false;  // data reached a held stream
+    bool released = false;  // streams added from now on are not waited for
+    bool filled = false;    // a queue is full: the demuxer waits for the chain
+    // The demuxers inside the splitter: how many, how many said they have shown all
+    // their streams, and how many streams they showed. The splitter itself never says so.
+    std::vector<GstElement*> demuxers, demuxersDone;
+    int demuxedPads = 0;
+    std::chrono::steady_clock::time_point lastChange;
     std::vector<TBlockedPad> streams;
     QString file;
+
+    void Touch()
+    {
+        lastChange = std::chrono::steady_clock::now();
+        changed.notify_all();
+    }
 };
+
+// Without a word from the demuxers (some never give it) the streams are taken as
+// complete once every one of them carries data and none came for this long.
+constexpr auto kSettle = std::chrono::milliseconds(300);
 
 TSourceState* StateOf(GstElement* bin)
 {
     return bin ? static_cast<TSourceState*>(g_object_get_data(G_OBJECT(bin), kStateKey)) : nullptr;
 }
 
-GstPadProbeReturn HoldProbe(GstPad*, GstPadProbeInfo*, gpointer data)
+GstPadProbeReturn HoldProbe(GstPad* pad, GstPadProbeInfo*, gpointer data)
 {
-    // The splitter shows all streams of a group in one go before any data moves, so the
-    // first stream held here means every stream is known.
     auto* st = static_cast<TSourceState*>(data);
-    {
-        std::lock_guard lock(st->mutex);
-        st->held = true;
-    }
-    st->changed.notify_all();
+    std::lock_guard lock(st->mutex);
+    for (auto& b : st->streams)
+        if (b.inner.get() == pad && !b.held) {
+            b.held = true;
+            st->Touch();
+        }
     return GST_PAD_PROBE_OK;  // a blocking probe: returning OK keeps the pad blocked
 }
 
 GstPadProbeReturn DropProbe(GstPad*, GstPadProbeInfo*, gpointer)
 {
     return GST_PAD_PROBE_DROP;
+}
+
+// Parsers that estimate a length from what they have read (ADTS, MP3 without a header)
+// give the same answer every time only if they have read the same amount: loading
+// ends once the queues are full or hold their whole stream.
+GstPadProbeReturn EndProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS)
+        return GST_PAD_PROBE_OK;
+    auto* st = static_cast<TSourceState*>(data);
+    std::lock_guard lock(st->mutex);
+    for (auto& b : st->streams)
+        if (b.split.get() == pad && !b.ended) {
+            b.ended = true;
+            st->Touch();
+        }
+    return GST_PAD_PROBE_OK;
+}
+
+void OnQueueFull(GstElement*, gpointer data)
+{
+    auto* st = static_cast<TSourceState*>(data);
+    std::lock_guard lock(st->mutex);
+    if (!st->filled) {
+        st->filled = true;
+        st->Touch();
+    }
 }
 
 void OnPadAdded(GstElement*, GstPad* pad, gpointer data)
@@ -70,7 +115,20 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer data)
     TPadRef qsink = TPadRef::Adopt(gst_element_get_static_pad(b.queue.get(), "sink"));
     b.inner = TPadRef::Adopt(gst_element_get_static_pad(b.queue.get(), "src"));
     gst_pad_link(pad, qsink.get());
-    b.probe = gst_pad_add_probe(b.inner.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, HoldProbe, st, nullptr);
+    g_signal_connect(b.queue.get(), "overrun", G_CALLBACK(OnQueueFull), st);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, EndProbe, st, nullptr);
+    bool late = false;
+    {
+        std::lock_guard lock(st->mutex);
+        late = st->released;
+    }
+    // A stream that shows up after loading has no one to link it: holding it would
+    // fill its queue and stall the demuxer for every other stream.
+    if (late)
+        gst_pad_add_probe(b.inner.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          DropProbe, nullptr, nullptr);
+    else
+        b.probe = gst_pad_add_probe(b.inner.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, HoldProbe, st, nullptr);
     gst_element_sync_state_with_parent(b.queue.get());
     gchar* padName = gst_pad_get_name(pad);
     b.ghost = TPadRef::Share(gst_ghost_pad_new(padName, b.inner.get()));
@@ -79,6 +137,7 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer data)
     gst_element_add_pad(bin, b.ghost.get());
     std::lock_guard lock(st->mutex);
     st->streams.push_back(std::move(b));
+    st->Touch();
 }
 
 void DropStream(GstElement* bin, TBlockedPad& b)
@@ -109,14 +168,119 @@ void OnPadRemoved(GstElement*, GstPad* pad, gpointer data)
         DropStream(bin, b);
 }
 
-void OnNoMorePads(GstElement*, gpointer data)
+// A demuxer whose only output is one pad of a fixed name (tag readers, WAV) has shown
+// all it can once that pad is there; such demuxers do not always say so.
+bool HasSingleOutput(GstElement* demuxer)
+{
+    int outputs = 0;
+    for (const GList* l = gst_element_class_get_pad_template_list(GST_ELEMENT_GET_CLASS(demuxer)); l; l = l->next) {
+        auto* templ = static_cast<GstPadTemplate*>(l->data);
+        if (GST_PAD_TEMPLATE_DIRECTION(templ) != GST_PAD_SRC)
+            continue;
+        if (strchr(GST_PAD_TEMPLATE_NAME_TEMPLATE(templ), '%'))
+            return false;
+        ++outputs;
+    }
+    return outputs == 1;
+}
+
+void OnDemuxerPad(GstElement* demuxer, GstPad* pad, gpointer data)
+{
+    TSourceState* st = StateOf(static_cast<GstElement*>(data));
+    if (!st || GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    const bool single = HasSingleOutput(demuxer);
+    std::lock_guard lock(st->mutex);
+    if (std::find(st->demuxers.begin(), st->demuxers.end(), demuxer) != st->demuxers.end()) {
+        ++st->demuxedPads;
+        if (single && std::find(st->demuxersDone.begin(), st->demuxersDone.end(), demuxer) == st->demuxersDone.end())
+            st->demuxersDone.push_back(demuxer);
+        st->Touch();
+    }
+}
+
+void OnDemuxerPadRemoved(GstElement* demuxer, GstPad* pad, gpointer data)
+{
+    TSourceState* st = StateOf(static_cast<GstElement*>(data));
+    if (!st || GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    std::lock_guard lock(st->mutex);
+    if (std::find(st->demuxers.begin(), st->demuxers.end(), demuxer) != st->demuxers.end() && st->demuxedPads > 0)
+        --st->demuxedPads;
+}
+
+void OnDemuxerNoMorePads(GstElement* demuxer, gpointer data)
 {
     TSourceState* st = StateOf(static_cast<GstElement*>(data));
     if (!st)
         return;
     std::lock_guard lock(st->mutex);
-    st->noMorePads = true;
-    st->changed.notify_all();
+    if (std::find(st->demuxers.begin(), st->demuxers.end(), demuxer) != st->demuxers.end()
+        && std::find(st->demuxersDone.begin(), st->demuxersDone.end(), demuxer) == st->demuxersDone.end()) {
+        st->demuxersDone.push_back(demuxer);
+        st->Touch();
+    }
+}
+
+bool IsDemuxer(GstElement* element)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    return klass && strstr(klass, "Demux");
+}
+
+// The splitter plugs its demuxers while it reads; each is followed until it has shown
+// all its streams.
+void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
+{
+    auto* bin = static_cast<GstElement*>(data);
+    TSourceState* st = StateOf(bin);
+    if (!st || !IsDemuxer(element))
+        return;
+    {
+        std::lock_guard lock(st->mutex);
+        st->demuxers.push_back(element);
+        st->Touch();
+    }
+    g_signal_connect(element, "pad-added", G_CALLBACK(OnDemuxerPad), bin);
+    g_signal_connect(element, "pad-removed", G_CALLBACK(OnDemuxerPadRemoved), bin);
+    g_signal_connect(element, "no-more-pads", G_CALLBACK(OnDemuxerNoMorePads), bin);
+}
+
+void OnElementRemoved(GstBin*, GstBin*, GstElement* element, gpointer data)
+{
+    auto* bin = static_cast<GstElement*>(data);
+    TSourceState* st = StateOf(bin);
+    if (!st)
+        return;
+    g_signal_handlers_disconnect_by_data(element, bin);
+    std::lock_guard lock(st->mutex);
+    std::erase(st->demuxers, element);
+    std::erase(st->demuxersDone, element);
+}
+
+// Every stream is known: all demuxers are done and each of their streams came out of
+// the splitter; or, with no demuxer, the single parsed stream carries data; or nothing
+// changed for a while after every stream got data. Called with the lock held.
+bool StreamsKnown(const TSourceState& st)
+{
+    if (st.streams.empty())
+        return false;
+    const bool allHeld = std::all_of(st.streams.begin(), st.streams.end(), [](const TBlockedPad& b) { return b.held; });
+    if (!st.demuxers.empty() && st.demuxersDone.size() == st.demuxers.size()
+        && int(st.streams.size()) >= st.demuxedPads)
+        return true;
+    if (st.demuxers.empty() && allHeld)
+        return true;
+    return allHeld && std::chrono::steady_clock::now() - st.lastChange >= kSettle;
+}
+
+bool StreamsComplete(const TSourceState& st)
+{
+    return StreamsKnown(st)
+           && (st.filled || std::all_of(st.streams.begin(), st.streams.end(), [](const TBlockedPad& b) {
+                  return b.ended;
+              }));
 }
 
 void RemoveStreams(GstElement* bin, TSourceState* st)
@@ -155,7 +319,8 @@ TElementRef MakeSourceBin(const QString& name)
                            [](gpointer p) { delete static_cast<TSourceState*>(p); });
     g_signal_connect(parser, "pad-added", G_CALLBACK(OnPadAdded), bin.get());
     g_signal_connect(parser, "pad-removed", G_CALLBACK(OnPadRemoved), bin.get());
-    g_signal_connect(parser, "no-more-pads", G_CALLBACK(OnNoMorePads), bin.get());
+    g_signal_connect(parser, "deep-element-added", G_CALLBACK(OnElementAdded), bin.get());
+    g_signal_connect(parser, "deep-element-removed", G_CALLBACK(OnElementRemoved), bin.get());
     return bin;
 }
 
@@ -184,8 +349,12 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
     RemoveStreams(bin, st);
     {
         std::lock_guard lock(st->mutex);
-        st->noMorePads = false;
-        st->held = false;
+        st->released = false;
+        st->filled = false;
+        st->demuxers.clear();
+        st->demuxersDone.clear();
+        st->demuxedPads = 0;
+        st->lastChange = std::chrono::steady_clock::now();
         st->file.clear();
     }
     const QFileInfo info(fileName);
@@ -205,12 +374,17 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (!done) {
         std::unique_lock lock(st->mutex);
-        const auto ready = [st] { return st->noMorePads || (st->held && !st->streams.empty()); };
+        const auto ready = [st] { return StreamsComplete(*st); };
         st->changed.wait_for(lock, std::chrono::milliseconds(10), ready);
         done = ready();
         lock.unlock();
         if (done || (failed && failed()) || std::chrono::steady_clock::now() >= deadline)
             break;
+    }
+    if (!done) {
+        // Out of time: the streams found so far are played, if there are any.
+        std::lock_guard lock(st->mutex);
+        done = StreamsKnown(*st) || !st->streams.empty();
     }
     if (!done || (failed && failed())) {
         gst_element_set_state(bin, GST_STATE_NULL);
@@ -231,6 +405,7 @@ void SourceBinRelease(GstElement* bin)
     std::vector<std::pair<TPadRef, gulong>> held;
     {
         std::lock_guard lock(st->mutex);
+        st->released = true;
         for (auto& b : st->streams)
             if (b.probe) {
                 // A stream nobody plays must not stall the others: its data is dropped.

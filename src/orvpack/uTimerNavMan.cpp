@@ -9,6 +9,10 @@ namespace {
 
 constexpr int64_t kSecond = 10000000;
 constexpr int64_t kMinute = 60 * kSecond;
+// Shorter "frames" than this are no frames (no video stream): texts count in 25ths.
+constexpr int64_t kMinTextFrame = 10000;
+constexpr int64_t kDefaultTextFrame = 400000;
+constexpr int64_t kMaxRoundedFrame = 2 * kSecond;
 
 // Delphi's Copy: a start before the text counts from its first character.
 QString CopyText(const QString& s, int index, int count)
@@ -170,7 +174,7 @@ const TActionTable<TTimerNavman>& TTimerNavman::ActionTable()
         TActionRow{ORV_ACTION(M, waStrPosition), .ScriptName = "Position", .Caption = "StrPosition",
                    .Hint = "Sélectionnez la position en hh:mm:ss:ff et tapez Entrée", .ApplyWhenLoad = false,
                    .DefaultValue = "0:00:00:00",
-                   .HookApply = [](M& m, const QString& text) { m.SeekTo(ParseTimeCode(text, m.m_frame)); }},
+                   .HookApply = [](M& m, const QString& text) { m.SeekTo(ParseTimeCode(text, m.TextFrame())); }},
     };
     return table;
 }
@@ -194,8 +198,9 @@ QString TTimerNavman::TimeCodeText(int64_t frameDuration, int64_t position)
     const int64_t f = frameDuration == 0 ? 10000 : frameDuration;
     int64_t s = position / kSecond;
     int64_t r = position % kSecond;
-    if (kSecond - r < f / 2) {
-        // Within half a frame of the next second: show that second.
+    if (f <= kMaxRoundedFrame && kSecond - r < f / 2) {
+        // Within half a frame of the next second: show that second. Frames of over two
+        // seconds (time lapse, stills) would put every position a second ahead.
         ++s;
         r = 0;
     }
@@ -240,9 +245,37 @@ void TTimerNavman::SetFrameDuration(int64_t f)
     UpdateSliderRange();
 }
 
+int64_t TTimerNavman::TextFrame() const
+{
+    return m_frame >= kMinTextFrame ? m_frame : kDefaultTextFrame;
+}
+
+QString TTimerNavman::DurationText() const
+{
+    return TimeCodeText(TextFrame(), m_duration);
+}
+
+bool TTimerNavman::Pause()
+{
+    const bool ok = TDVMan::Pause();
+    UpdateDuration();
+    return ok;
+}
+
+void TTimerNavman::UpdateDuration()
+{
+    int64_t d = 0;
+    if (Failed(Graph()->GetDuration(d)) || d <= 0 || d == m_duration)
+        return;
+    m_duration = d;
+    m_end = m_duration - m_frame;
+    ShowDuration();
+    UpdateSliderRange();
+}
+
 void TTimerNavman::ShowDuration()
 {
-    const QString text = TimeCodeText(m_frame, m_duration);
+    const QString text = DurationText();
     emit DurationTextChanged(text);
     if (OnDuration)
         OnDuration(text);
@@ -368,7 +401,7 @@ int64_t TTimerNavman::RefreshPosition()
     int64_t p = 0;
     if (Failed(Graph()->GetCurrentPosition(p)))
         return 0;
-    const QString text = TimeCodeText(m_frame, p);
+    const QString text = TimeCodeText(TextFrame(), p);
     if (text != m_lastText) {
         m_lastText = text;
         if (m_editUpdate)
@@ -404,6 +437,7 @@ void TTimerNavman::WndProc(TMessage& message)
 {
     if (message.Msg == WM_ORV_FRAMEDURATION) {
         const int32_t f = int32_t(uint32_t(message.WParam));
+        UpdateDuration();
         if (f != 0)
             SetFrameDuration(f);
         return;

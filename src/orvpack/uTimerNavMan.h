@@ -88,6 +88,11 @@ public:
     // Reads the position, updates the bound controls; 0 when it cannot be read.
     int64_t RefreshPosition();
     void SetFrameDuration(int64_t f);
+    // Pausing waits for the preroll, after which the chain knows the length of streams
+    // that have no index (ADTS, MP3): the duration is read again then.
+    bool Pause() override;
+    // The duration as the navigation bar shows it.
+    QString DurationText() const;
 
     int64_t Duration() const { return m_duration; }
     int64_t FrameDuration() const { return m_frame; }
@@ -124,6 +129,10 @@ private:
     void SetVitesse(bool unclocked);
     void SetEditSeeking(bool seeking);
     void ShowDuration();
+    void UpdateDuration();
+    // The frame duration the time code texts count in: without a video stream the frame
+    // duration stays 1, and a frames field in 100 ns units would be meaningless.
+    int64_t TextFrame() const;
     void UpdateSliderRange();
     TCustomAbstractAction* NavButtonAction(const QString& button) const;
 

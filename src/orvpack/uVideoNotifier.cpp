@@ -23,6 +23,7 @@ enum {
     PROP_CONFIRMATION_INTERVAL,
     PROP_VIDEO_DATA,
     PROP_FRAME_DATA,
+    PROP_FIRST_FRAME_DATA,
     PROP_RING_INDEX,
     PROP_CONFIRMATION_FRAMES,
 };
@@ -40,6 +41,7 @@ struct TVideoNotifierState {
     int confirmationFrames = 0;
     TVideoData current, previous;
     TDVframeData frame, previousFrame;
+    TDVframeData first;  // the record of the stream's first frame
     TReportRing<TVideoData> ring;
     TDVTexts texts;
     int64_t lastDuration = 0;
@@ -49,6 +51,7 @@ struct TVideoNotifierState {
         ResetDVframeData(frame);
         frame.FrameNumber = -1;
         previousFrame = frame;
+        first = frame;
         current = previous = TVideoData{};
         ring.Clear();
         confirmationFrames = 0;
@@ -185,6 +188,8 @@ void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
     if (Base(self).formatReporting)
         s.ring.Push(s.current);
     s.frame.FrameNumber = s.previousFrame.FrameNumber + 1;
+    if (s.frame.FrameNumber == 0)
+        s.first = s.frame;
     if (s.frame.HasDate && s.frame.RecordingDate > 0 &&
         (s.frame.EarliestDate <= 0 || s.frame.RecordingDate < s.frame.EarliestDate))
         s.frame.EarliestDate = s.frame.RecordingDate;
@@ -228,6 +233,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
     case PROP_CONFIRMATION_INTERVAL: g_value_set_int(value, s.confirmationMs); break;
     case PROP_VIDEO_DATA: g_value_set_boxed(value, &s.current); break;
     case PROP_FRAME_DATA: g_value_set_boxed(value, &s.frame); break;
+    case PROP_FIRST_FRAME_DATA: g_value_set_boxed(value, &s.first); break;
     case PROP_RING_INDEX: g_value_set_int(value, s.ring.Index()); break;
     case PROP_CONFIRMATION_FRAMES: g_value_set_int(value, s.confirmationFrames); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
@@ -280,6 +286,12 @@ static void t_video_notifier_class_init(TVideoNotifierClass* klass)
         oc, PROP_FRAME_DATA,
         g_param_spec_boxed("frame-data", "Frame data", "The current frame record", orv_dv_frame_data_get_type(),
                            kOrvReadOnlyFlags));
+    // The observer runs ahead of the picture (the decoder holds frames), so the current
+    // record is not the one on screen after a preroll; the first frame's is kept.
+    g_object_class_install_property(
+        oc, PROP_FIRST_FRAME_DATA,
+        g_param_spec_boxed("first-frame-data", "First frame data", "The record of the stream's first frame",
+                           orv_dv_frame_data_get_type(), kOrvReadOnlyFlags));
     g_object_class_install_property(
         oc, PROP_RING_INDEX,
         g_param_spec_int("ring-index", "Ring index", "Last ring slot written, 1..48, 0 before the first", 0,

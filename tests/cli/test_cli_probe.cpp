@@ -76,6 +76,108 @@ TEST(CliProbe, PrintsResultFormatsAndDuration)
     EXPECT_TRUE(r.out.contains(QRegularExpression("video: \\S.* - 320x240\\n"))) << r.out.toStdString();
 }
 
+// Streams that come out of their demuxer one after the other: every run must see all
+// of them, never only the first.
+TEST(CliProbe, EveryStreamOfADemuxerOnEveryRun)
+{
+    const QString sine = "sine=frequency=440:sample_rate=48000";
+    const ProbeCase cases[] = {
+        {"dv pal", "probe_pal_av.dv",
+         {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v",
+          "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", "-f", "dv"},
+         {"result: 1", "video: ", "audio: ", "dv: "}},
+        {"dv ntsc", "probe_ntsc_av.dv",
+         {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v",
+          "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le", "-ac", "2", "-f", "dv"},
+         {"result: 1", "video: ", "audio: ", "dv: "}},
+        {"m2ts", "probe_cam.m2ts",
+         {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v", "libx264",
+          "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"},
+         {"result: 1", "video: ", "audio: "}},
+    };
+    for (const ProbeCase& c : cases) {
+        const QString clip = MakeClip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty()) << c.label;
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(QString("%1, run %2").arg(c.label).arg(run).toStdString());
+            const CliResult r = runCli({"probe", clip});
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            // Every expected line, in order (the duration is another test's business).
+            QStringList lines = Lines(r.out);
+            lines.removeIf([](const QString& l) { return l.startsWith("duration: "); });
+            ASSERT_EQ(lines.size(), c.expected.size()) << r.out.toStdString();
+            for (int i = 0; i < lines.size(); ++i)
+                EXPECT_TRUE(lines[i].startsWith(c.expected[i])) << lines[i].toStdString();
+        }
+    }
+}
+
+// Streams without an index only know their length once the chain has prerolled; with
+// no video the frames field still counts frames, not 100 ns units.
+TEST(CliProbe, LengthOfAudioWithoutIndexOnEveryRun)
+{
+    const QString sine = "sine=frequency=440:sample_rate=48000";
+    const struct {
+        const char* file;
+        QStringList ffmpeg;
+    } cases[] = {
+        {"probe_adts.aac", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "aac"}},
+        {"probe_a.mp3", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "libmp3lame"}},
+        {"probe_a.m4a", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "aac"}},
+    };
+    for (const auto& c : cases) {
+        const QString clip = MakeClip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty()) << c.file;
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(QString("%1, run %2").arg(c.file).arg(run).toStdString());
+            const CliResult r = runCli({"probe", clip});
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.out.startsWith("result: 3\n")) << r.out.toStdString();
+            // Two seconds and at most a few 25ths (encoder padding).
+            EXPECT_TRUE(r.out.contains(QRegularExpression("\nduration: 0:00:02:0\\d\n"))) << r.out.toStdString();
+        }
+    }
+}
+
+// The DV line tells the first frame's recording date and time code.
+TEST(CliProbe, DvCodesOfTheFirstFrame)
+{
+    const QString clip =
+        MakeClip("probe_tc.dv", {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-c:v", "dvvideo",
+                                 "-pix_fmt", "yuv420p", "-timecode", "10:20:30:12", "-f", "dv"});
+    ASSERT_FALSE(clip.isEmpty());
+    const CliResult r = runCli({"probe", clip});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\\ndv: .* \\| 10:20:30:12\n"))) << r.out.toStdString();
+}
+
+// Compressed audio has no bit rate in its caps: it comes from the container's or the
+// parser's tags.
+TEST(CliProbe, CompressedAudioShowsItsBitRate)
+{
+    const QString sine = "sine=frequency=440:sample_rate=48000";
+    const struct {
+        const char* file;
+        QStringList ffmpeg;
+        const char* audio;
+    } cases[] = {
+        {"probe_128k.m4a", {"-f", "lavfi", "-i", sine, "-t", "1", "-c:a", "aac", "-b:a", "128k"},
+         "audio: AAC 48000 Hz 1\\d\\d Kbit/s mono\n"},
+        {"probe_mp2.mpg",
+         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v",
+          "mpeg2video", "-c:a", "mp2", "-b:a", "192k", "-f", "vob"},
+         "audio: MPEG 48000 Hz 192 Kbit/s mono\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString clip = MakeClip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty());
+        const CliResult r = runCli({"probe", clip});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QRegularExpression(c.audio))) << r.out.toStdString();
+    }
+}
+
 TEST(CliProbe, OwnElementsLogInTheirDebugCategories)
 {
     const QString clip = MakeClip("probe_av.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",

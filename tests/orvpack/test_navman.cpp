@@ -38,6 +38,11 @@ TEST(NavTimeCode, TextAndParsing)
         {1, 12345, "0:00:00:12345"},         // audio only: the frames field counts 100 ns
         {400000, 200000, "0:00:00:00"},      // half a frame rounds to even
         {400000, 600000, "0:00:00:02"},
+        {20000000, 360600000000, "10:01:00:00"},  // frames of up to 2 s keep the rule
+        {20000000, 360599000000, "10:01:00:00"},
+        {30000000, 360600000000, "10:01:00:00"},  // a frame of 3 s: no second added
+        {30000000, 360599000000, "10:00:59:00"},
+        {600000000, 15000000, "0:00:01:00"},      // one frame a minute
     };
     for (const Case& c : cases)
         EXPECT_EQ(TTimerNavman::TimeCodeText(c.f, c.p), QString::fromLatin1(c.text)) << c.p;
@@ -294,4 +299,35 @@ TEST(NavAudioOnly, FrameDurationStaysOne)
     QCoreApplication::processEvents();
     EXPECT_EQ(p.man.FrameDuration(), 1);
     EXPECT_EQ(p.man.EndTime(), p.man.Duration() - 1);
+}
+
+// At 29.97 fps frame k starts at k × 1001 / 30000 s, between two 100 ns ticks: the
+// position of a step of k frames, k × F, must lie inside frame k, not just before it.
+TEST(NavNtscRate, StepsLandInsideTheFrameTheyCount)
+{
+    const QString clip = orvtest::Clip("nav_2997.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001",
+                                                        "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g",
+                                                        "5"});
+    ASSERT_FALSE(clip.isEmpty());
+    Player<ShiftNavman> p;
+    ASSERT_EQ(p.Open(clip), kOpenVideoOnly);
+    ASSERT_TRUE(p.man.Pause());
+    ASSERT_TRUE(graphtest::WaitFor([&] { return p.man.FrameDuration() > 1; }));
+    const int64_t F = p.man.FrameDuration();
+    EXPECT_EQ(F, 333667);
+    const auto frameStart = [](int64_t k) { return double(k) * 1001 * 1e7 / 30000; };
+    // Every frame of a nine-hour recording (100 ns ticks cannot do better for ever).
+    for (int64_t k = 1; k < 9 * 3600 * 30; ++k)
+        if (double(k * F) < frameStart(k) || double(k * F) >= frameStart(k + 1)) {
+            ADD_FAILURE() << "a step of " << k << " frames lands at " << k * F << ", outside frame " << k;
+            break;
+        }
+    // And the chain goes there: the position read back is the step's.
+    for (int k = 1; k <= 5; ++k) {
+        p.man.naAvanceFrame->Execute();
+        TFilterState st;
+        for (int i = 0; i < 200 && p.man.Graph()->GetState(10, st) == VFW_S_STATE_INTERMEDIATE; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(p.man.RefreshPosition(), k * F);
+    }
 }
