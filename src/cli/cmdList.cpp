@@ -14,8 +14,8 @@ static int runList(const QStringList& args);
 static const CliCommand listCommand(
     "list",
     "list --db FILE [--exiftool PATH|--no-exiftool] [--zip --unzip-folder DIR] "
-    "(--folder DIR | --playlist FILE | --files PATH...) [--sort TEXT] [--show]",
-    "list videos (.mp4, .lrf) into a catalogue file; --show prints the current list", runList);
+    "(--folder DIR | --playlist FILE | --files PATH...) [--sort TEXT] [--show] [--verbose]",
+    "list videos (.mp4, .lrf) into a catalogue file; --show prints the current list, --verbose each folder and file", runList);
 
 namespace {
 
@@ -33,6 +33,7 @@ struct ListOptions {
     QString sort;
     bool sortSet = false;
     bool show = false;
+    bool verbose = false;  // each folder scanned and file listed, on standard output
 };
 
 // Empty text when the arguments read well, else why they do not.
@@ -80,6 +81,8 @@ QString parse(const QStringList& args, ListOptions& o)
             o.sortSet = true;
         } else if (a == QLatin1String("--show")) {
             o.show = true;
+        } else if (a == QLatin1String("--verbose")) {
+            o.verbose = true;
         } else {
             return QStringLiteral("unknown argument '%1'").arg(a);
         }
@@ -130,8 +133,10 @@ static int runList(const QStringList& args)
     box.OnOpenTestExtension = [](const QString& ext) {
         return ext == QLatin1String(".mp4") || ext == QLatin1String(".lrf");
     };
-    box.OnOpenFolderFound = [](const QString& folder) { cliErr(QStringLiteral("scan: ") + folder); };
-    box.OnOpenFileFound = [](TBaseSRFichier* rec) { cliErr(QStringLiteral("listed: ") + rec->Caption); };
+    if (o.verbose) {
+        box.OnOpenFolderFound = [](const QString& folder) { cliOut(QStringLiteral("scan: ") + folder); };
+        box.OnOpenFileFound = [](TBaseSRFichier* rec) { cliOut(QStringLiteral("listed: ") + rec->Caption); };
+    }
     if (o.zip) {
         box.IncludeZip = true;
         box.UnzipFolder = QFileInfo(o.unzipFolder).absoluteFilePath();

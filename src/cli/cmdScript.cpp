@@ -58,15 +58,20 @@ int runScript(const QStringList& args)
             return QVariant();
         });
     };
+    // The host's messages say how compilation and the run went; only a failure's go to
+    // standard error, so a good run prints the script's own output and nothing else.
     host.Compile();
-    for (const QString& m : host.Messages())
-        cliErr(m);
-    if (!host.Compiled())
+    if (!host.Compiled()) {
+        for (const QString& m : host.Messages())
+            cliErr(m);
         return 1;
+    }
     host.Execute();
+    if (!host.Messages().value(0).startsWith(QLatin1String("###")))
+        return 0;
     for (const QString& m : host.Messages())
         cliErr(m);
-    return host.Messages().value(0).startsWith(QLatin1String("###")) ? 3 : 0;
+    return 3;
 }
 
 } // namespace

@@ -89,12 +89,12 @@ TEST(CliList, FolderJobProgressCountsAndTheListInViewOrder)
     t.close();
     const QString db = tmp.path() + "/db/c.db3";
 
-    CliResult r = runCli({"list", "--db", db, "--folder", v});
+    CliResult r = runCli({"list", "--db", db, "--folder", v, "--verbose"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(lines(r.out).last(), "listed: 3 seen: 4");
-    EXPECT_TRUE(r.err.contains("scan: " + v + "/\n"));
-    EXPECT_TRUE(r.err.contains("scan: " + v + "/sub/\n"));
-    EXPECT_TRUE(r.err.contains("listed: " + v + "/sub/a.lrf\n"));
+    EXPECT_TRUE(r.out.contains("scan: " + v + "/\n"));
+    EXPECT_TRUE(r.out.contains("scan: " + v + "/sub/\n"));
+    EXPECT_TRUE(r.out.contains("listed: " + v + "/sub/a.lrf\n"));
 
     r = runCli({"list", "--db", db, "--show"});
     ASSERT_EQ(r.code, 0);

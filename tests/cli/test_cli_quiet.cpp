@@ -51,8 +51,7 @@ TEST(CliQuiet, GoodInputLeavesStandardErrorEmpty)
     script.write("begin\n  writeln('bonjour');\nend.\n");
     script.close();
 
-    // Standard error may carry the command's own report (the listing's progress, the
-    // script host's messages, as their tests expect) and nothing else.
+    // A good run leaves standard error empty.
     struct Case {
         const char* label;
         QStringList args;
@@ -60,9 +59,9 @@ TEST(CliQuiet, GoodInputLeavesStandardErrorEmpty)
     };
     const Case cases[] = {
         {"probe", {"probe", clip}, {}},
-        {"list", {"list", "--db", tmp.filePath("c.db3"), "--no-exiftool", "--files", clip}, {"listed: "}},
+        {"list", {"list", "--db", tmp.filePath("c.db3"), "--no-exiftool", "--files", clip}, {}},
         {"list --show", {"list", "--db", tmp.filePath("c.db3"), "--show"}, {}},
-        {"script", {"script", script.fileName()}, {"*** "}},
+        {"script", {"script", script.fileName()}, {}},
         {"help", {"--help"}, {}},
     };
     for (const Case& c : cases) {

@@ -37,7 +37,7 @@ TEST(CliScript, RunsAndPrintsInOrder)
     CliResult r = runCli({"script", script});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "ligne 2\nligne 4\nmessage é\n");
-    EXPECT_EQ(hostMessages(r.err), "*** Compilation succeeded ***\n*** Exécution réussie ***");
+    EXPECT_EQ(hostMessages(r.err), "");
 
     r = runCli({"script", script, "--define", "extra"});
     EXPECT_EQ(r.code, 0);

@@ -4,7 +4,7 @@
 #include "test_graph_fixture.h"
 
 #include "orvpack/uAudioData.h"
-#include "orvpack/uOrvMessages.h"
+#include "platform/uMessageIds.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoData.h"
 
@@ -144,14 +144,14 @@ TEST_P(OpenAgain, SameOutcomeEveryTimeAndNothingLeftBehind)
             // The last report of each stream counts: tags may complete a description
             // that the caps began (both come before the first sample, so before the preroll).
             const auto v = videoFormats.Of(WM_ORV_VIDEOFORMAT);
-            TVideoData vd;
-            if (v.size() > videoSeen && UnpackVideoData(v.back().Data, vd))
-                o.video = vd.FormatText + " - " + vd.SizeText;
+            if (v.size() > videoSeen)
+                if (const TVideoData* vd = v.back().RecordAs<TVideoData>())
+                    o.video = vd->FormatText + " - " + vd->SizeText;
             const auto a = audioFormats.Of(WM_ORV_AUDIOFORMAT);
             for (size_t k = audioSeen; k < a.size(); ++k) {
-                TAudioData ad;
-                if (a[k].WParam == kAudioFormatFirst && UnpackAudioData(a[k].Data, ad))
-                    o.audio = ad.Description;
+                if (a[k].WParam == kAudioFormatFirst)
+                    if (const TAudioData* ad = a[k].RecordAs<TAudioData>())
+                        o.audio = ad->Description;
             }
             o.duration = p.man.Duration();
         }
