@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cmath>
+
 namespace {
 
 bool IsSectionLine(const QString& line)
@@ -37,16 +39,25 @@ bool HasLineBreak(const QString& s)
     return s.contains(u'\r') || s.contains(u'\n');
 }
 
-QLocale FloatLocale()
+const QLatin1String kEscaped("\\=");
+
+bool NeedsEscape(const QString& value)
 {
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return HasLineBreak(value) || value.contains(QChar(0)) || value.startsWith(kEscaped);
+}
+
+// Group separators are refused: "1.500" must not read as 1500 where "." groups digits.
+QLocale StrictLocale(const QLocale& locale)
+{
+    QLocale loc = locale;
+    loc.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     return loc;
 }
 
 } // namespace
 
-TIniPreferencesMan::TIniPreferencesMan(const QString& fileName) : m_fileName(fileName)
+TIniPreferencesMan::TIniPreferencesMan(const QString& fileName, const QLocale& locale)
+    : m_fileName(fileName), m_locale(locale)
 {
     if (!GuardedRun(lcActions, "reading the preference file", m_fileName, [this] { Load(); })) {
         m_lines = QStringList{QStringLiteral("[]")};
@@ -248,10 +259,11 @@ bool TIniPreferencesMan::GetKeyNames(QStringList& list)
 
 bool TIniPreferencesMan::WriteString(const QString& name, const QString& value)
 {
-    // A line break would cut the entry in two and could forge a section: refuse it.
-    if (HasLineBreak(name) || HasLineBreak(value) || name.contains(u'=') || name.startsWith(u'['))
+    // A line break in a name would cut the entry in two and could forge a section: refuse
+    // it. Values are escaped instead, so they never leave their line.
+    if (HasLineBreak(name) || name.contains(QChar(0)) || name.contains(u'=') || name.startsWith(u'['))
         return false;
-    const QString line = name + u'=' + value;
+    const QString line = name + u'=' + EscapeValue(value);
     const qsizetype i = FindEntry(name);
     if (i >= 0)
         m_lines[i] = line;
@@ -266,7 +278,7 @@ bool TIniPreferencesMan::ReadString(const QString& name, QString& value)
     if (i < 0)
         return false;
     const QString& line = m_lines.at(i);
-    value = line.mid(line.indexOf(u'=') + 1);
+    value = UnescapeValue(line.mid(line.indexOf(u'=') + 1));
     return true;
 }
 
@@ -316,7 +328,7 @@ bool TIniPreferencesMan::ReadInteger(const QString& name, int32_t& value)
 
 bool TIniPreferencesMan::WriteFloat(const QString& name, double value)
 {
-    return WriteString(name, FloatLocale().toString(value, 'g', 15));
+    return WriteString(name, FloatText(value, m_locale));
 }
 
 bool TIniPreferencesMan::ReadFloat(const QString& name, double& value)
@@ -324,11 +336,87 @@ bool TIniPreferencesMan::ReadFloat(const QString& name, double& value)
     QString text;
     if (!ReadString(name, text))
         return false;
-    text = text.trimmed();
-    bool ok = false;
-    double v = FloatLocale().toDouble(text, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text, &ok);  // a file carried over from another locale
-    value = ok ? v : 0.0;
+    double v = 0.0;
+    value = FloatValue(text, m_locale, v) ? v : 0.0;
     return true;
+}
+
+QString TIniPreferencesMan::FloatText(double value, const QLocale& locale)
+{
+    // Plain digits, "-" and "E" with the locale's decimal separator, as a float is
+    // written in the user's locale by the usual float-to-text routine; the locale's own
+    // number forms (native digits, "×10^") do not read back.
+    const double size = std::abs(value);
+    const bool fixed = size == 0.0 || (size >= 1e-5 && size < 1e15);
+    QString text = QString::number(value, fixed ? 'f' : 'g', QLocale::FloatingPointShortest);
+    const qsizetype e = text.indexOf(u'e');
+    if (e >= 0)
+        text = text.left(e) + u'E' + QString::number(text.mid(e + 1).toInt());
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String("."))
+        text.replace(u'.', point);
+    return text;
+}
+
+bool TIniPreferencesMan::FloatValue(const QString& text, const QLocale& locale, double& value)
+{
+    const QLocale c = StrictLocale(QLocale::c());
+    QString plain = text.trimmed();
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String("."))
+        plain.replace(point, QLatin1String("."));
+    // A file carried over from another locale: its decimal comma or separator, its minus.
+    plain.replace(QChar(0x066B), u'.').replace(QChar(0x2212), u'-');
+    if (plain.count(u',') == 1 && !plain.contains(u'.'))
+        plain.replace(u',', u'.');
+    bool ok = false;
+    value = c.toDouble(plain, &ok);
+    if (!ok)  // the locale's own number form, as some earlier files have it
+        value = StrictLocale(locale).toDouble(text.trimmed(), &ok);
+    if (!ok)
+        value = 0.0;
+    return ok;
+}
+
+QString TIniPreferencesMan::EscapeValue(const QString& value)
+{
+    if (!NeedsEscape(value))
+        return value;
+    QString out = kEscaped;
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case 0: out += QLatin1String("\\0"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString TIniPreferencesMan::UnescapeValue(const QString& stored)
+{
+    if (!stored.startsWith(kEscaped))
+        return stored;
+    QString out;
+    out.reserve(stored.size());
+    for (qsizetype i = kEscaped.size(); i < stored.size(); ++i) {
+        const QChar c = stored.at(i);
+        if (c != u'\\' || i + 1 == stored.size()) {
+            out += c;
+            continue;
+        }
+        // An unknown sequence (a hand-edited file) is kept as it stands.
+        switch (stored.at(i + 1).unicode()) {
+        case u'\\': out += u'\\'; break;
+        case u'r': out += u'\r'; break;
+        case u'n': out += u'\n'; break;
+        case u'0': out += QChar(0); break;
+        default: out += c; continue;
+        }
+        ++i;
+    }
+    return out;
 }

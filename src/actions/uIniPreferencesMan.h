@@ -6,13 +6,25 @@
 // "[" + key path + "]" with "\" between nested key names, the root is "[]"; entries are
 // name=value. Names of entries and sections compare without case.
 //
+// Floats are written with plain digits, "-", "E" and the decimal separator of the user's
+// locale, with every digit needed to read back the same double. Reading accepts that
+// separator, a point or a single comma, never a group separator, so a file carried between
+// locales keeps its values.
+//
+// A text value holding a line break (or a null) is written escaped so that it stays on its
+// own line: "\=" then the text with "\\", "\r", "\n" and "\0" in place of those
+// characters. Other values are written as they are (backslashes included), except one that
+// itself begins with "\=", which is escaped too so that it reads back unchanged.
+//
 // A file that cannot be read, or whose text is damaged, gives what can be read of it; it
 // is moved aside ("Cinelune.ini.bad-<date>") before the new file takes its place.
 #include "uPreferences.h"
 
+#include <QLocale>
+
 class TIniPreferencesMan : public TPreferencesMan {
 public:
-    explicit TIniPreferencesMan(const QString& fileName);
+    explicit TIniPreferencesMan(const QString& fileName, const QLocale& locale = QLocale::system());
     ~TIniPreferencesMan() override;  // writes the file
 
     // Writes the file now, atomically (a crash never leaves half a file).
@@ -29,6 +41,11 @@ public:
     static QString DecodeText(const QByteArray& bytes, bool& damaged);
     static QByteArray EncodeText(const QStringList& lines);  // BOM, UTF-16 LE, CR LF
     static QStringList SplitLines(const QString& text);
+
+    static QString EscapeValue(const QString& value);
+    static QString UnescapeValue(const QString& stored);
+    static QString FloatText(double value, const QLocale& locale);
+    static bool FloatValue(const QString& text, const QLocale& locale, double& value);
 
     bool GetValueNames(QStringList& list) override;  // appended, in file order
     bool GetKeyNames(QStringList& list) override;    // direct sub-keys, appended
@@ -52,6 +69,7 @@ private:
     bool KeepAside();
 
     QString m_fileName;
+    QLocale m_locale;
     QStringList m_lines;
     QString m_path;
     qsizetype m_section = 0;

@@ -91,11 +91,159 @@ TEST_F(PrefsTest, EntriesAboveTheFirstSectionBelongToTheRoot)
 
 TEST_F(PrefsTest, ALineBreakCannotForgeEntriesOrSections)
 {
+    {
+        TIniPreferencesMan ini(IniFile());
+        // The value is kept, escaped on its own line: no entry or section of its own.
+        EXPECT_TRUE(ini.WriteString("Note", "a\r\n[Evil]\r\nx=1"));
+        EXPECT_FALSE(ini.WriteString("Bad\nName", "v"));
+        EXPECT_FALSE(ini.WriteString("a=b", "v"));
+        EXPECT_EQ(ini.Lines(), (QStringList{"[]", "Note=\\=a\\r\\n[Evil]\\r\\nx=1"}));
+    }
     TIniPreferencesMan ini(IniFile());
-    EXPECT_FALSE(ini.WriteString("Note", "a\r\n[Evil]\r\nx=1"));
-    EXPECT_FALSE(ini.WriteString("Bad\nName", "v"));
-    EXPECT_FALSE(ini.WriteString("a=b", "v"));
-    EXPECT_EQ(ini.Lines(), QStringList{"[]"});
+    EXPECT_EQ(ini.Lines(), (QStringList{"[]", "Note=\\=a\\r\\n[Evil]\\r\\nx=1"}));
+    EXPECT_FALSE(ini.OpenKey("Evil", false));
+    QString v, x;
+    EXPECT_TRUE(ini.ReadString("Note", v));
+    EXPECT_EQ(v, "a\r\n[Evil]\r\nx=1");
+    EXPECT_FALSE(ini.ReadString("x", x));
+}
+
+TEST_F(PrefsTest, TextValuesRoundTripThroughTheFile)
+{
+    struct Case { const char* what; QString value; QString stored; };
+    const Case cases[] = {
+        {"plain", "abc", "abc"},
+        {"empty", "", ""},
+        {"backslashes stay as they are", "C:\\new\\table\\", "C:\\new\\table\\"},
+        {"UNC path", "\\\\server\\share", "\\\\server\\share"},
+        {"escape-like text", "a\\nb\\\\c", "a\\nb\\\\c"},
+        {"LF", "one\ntwo", "\\=one\\ntwo"},
+        {"CR LF and a backslash", "C:\\x\r\ny", "\\=C:\\\\x\\r\\ny"},
+        {"final line break", "end\n", "\\=end\\n"},
+        {"only line breaks", "\n\n\r", "\\=\\n\\n\\r"},
+        {"a null", QString("a") + QChar(0) + "b", "\\=a\\0b"},
+        {"begins with the mark", "\\=x", "\\=\\\\=x"},
+        {"the mark alone", "\\=", "\\=\\\\="},
+        {"non-ASCII", QString::fromUtf8("Été\n€"), QString::fromUtf8("\\=Été\\n€")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TIniPreferencesMan ini(IniFile());
+            ASSERT_TRUE(ini.OpenKey("Form", true));
+            ASSERT_TRUE(ini.WriteString("Text", c.value));
+            ASSERT_TRUE(ini.WriteString("After", "1"));
+        }
+        EXPECT_EQ(ReadFile(IniFile()), IniBytes({"[]", "", "[Form]", "Text=" + c.stored, "After=1"}));
+        {
+            TIniPreferencesMan ini(IniFile());
+            EXPECT_FALSE(ini.WasDamaged());
+            ASSERT_TRUE(ini.OpenKey("Form", false));
+            QString v, after;
+            EXPECT_TRUE(ini.ReadString("Text", v));
+            EXPECT_EQ(v, c.value);
+            EXPECT_TRUE(ini.ReadString("After", after));
+            EXPECT_EQ(after, "1");
+        }
+        QFile::remove(IniFile());
+    }
+    // A hand-edited escaped value with an unknown sequence or a lone final backslash keeps them.
+    EXPECT_EQ(TIniPreferencesMan::UnescapeValue("\\=a\\tb\\"), "a\\tb\\");
+}
+
+TEST_F(PrefsTest, MultiLineTextsSurviveThePortableMode)
+{
+    const QString note = "first line\r\nsecond \\ line\n[Form]\nx=1";
+    {
+        auto gp = Make();
+        gp->SetMode(spPortable);
+        EXPECT_TRUE(gp->WriteString("Note", note));
+    }
+    auto gp = Make();
+    gp->DetectAndLoad();
+    EXPECT_EQ(gp->Mode(), spPortable);
+    EXPECT_EQ(gp->ReadString("Note", "default"), note);
+}
+
+TEST_F(PrefsTest, FloatsReadBackTheSameInEveryLocale)
+{
+    const QLocale locales[] = {
+        QLocale::c(),
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::Swedish, QLocale::Sweden),
+        QLocale(QLocale::Arabic, QLocale::Egypt),
+    };
+    const double values[] = {0.0, 1.5, -2.25, 0.1 + 0.2, 1234567.125, 1e20, 1.5e-7, -1e-300,
+                             1.7976931348623157e308, 3.141592653589793, 100000.0};
+    // Written in one locale, read in the same one and in every other one.
+    for (const QLocale& writer : locales) {
+        for (const QLocale& reader : locales) {
+            SCOPED_TRACE((writer.name() + " -> " + reader.name()).toStdString());
+            {
+                TIniPreferencesMan ini(IniFile(), writer);
+                for (size_t i = 0; i < std::size(values); ++i)
+                    ASSERT_TRUE(ini.WriteFloat(QString("F%1").arg(i), values[i]));
+            }
+            TIniPreferencesMan ini(IniFile(), reader);
+            for (size_t i = 0; i < std::size(values); ++i) {
+                double v = -42.0;
+                EXPECT_TRUE(ini.ReadFloat(QString("F%1").arg(i), v));
+                EXPECT_EQ(v, values[i]) << i;
+            }
+        }
+    }
+}
+
+TEST_F(PrefsTest, FloatsAreWrittenWithTheLocaleDecimalSeparator)
+{
+    const QLocale fr(QLocale::French, QLocale::France);
+    struct Case { QLocale locale; double value; const char* text; };
+    const Case cases[] = {
+        {fr, 1.5, "1,5"},          {fr, -1234567.125, "-1234567,125"}, {fr, 1e20, "1E20"},
+        {fr, 1.5e-7, "1,5E-7"},    {fr, 0.1 + 0.2, "0,30000000000000004"},
+        {QLocale::c(), 2.25, "2.25"}, {QLocale::c(), 100000.0, "100000"}, {QLocale::c(), 0.0, "0"},
+        {QLocale::c(), 0.00001, "0.00001"}, {QLocale::c(), 1e15, "1E15"}, {QLocale::c(), -1e-300, "-1E-300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TIniPreferencesMan::FloatText(c.value, c.locale), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(PrefsTest, FloatTextsOfEarlierFilesStillRead)
+{
+    struct Case { const char* what; QLocale locale; QString text; double value; };
+    const QLocale fr(QLocale::French, QLocale::France), de(QLocale::German, QLocale::Germany),
+        en(QLocale::English, QLocale::UnitedStates);
+    const Case cases[] = {
+        {"French comma, French reader", fr, "1234,5", 1234.5},
+        {"French comma, English reader", en, "1234,5", 1234.5},
+        {"French comma, C reader", QLocale::c(), "0,1", 0.1},
+        {"French exponent, C reader", QLocale::c(), "1,5E+20", 1.5e20},
+        {"dot, French reader", fr, "2.5", 2.5},
+        {"dot, German reader: not a thousands group", de, "1.500", 1.5},
+        {"comma, English reader: not a thousands group", en, "1,500", 1.5},
+        {"15 digits, C reader", QLocale::c(), "0.3", 0.3},
+        {"spaces around", QLocale::c(), " 7.25 ", 7.25},
+        {"Delphi exponent, French reader", fr, "1,5E-7", 1.5e-7},
+        {"C exponent, French reader", fr, "1.5e-07", 1.5e-7},
+        {"Arabic separator, C reader", QLocale::c(), QString::fromUtf8("2٫5"), 2.5},
+        {"Swedish minus, C reader", QLocale::c(), QString::fromUtf8("−2,5"), -2.5},
+        {"not a number reads as 0", fr, "abc", 0.0},
+        {"two commas read as 0", en, "1,2,3", 0.0},
+        {"empty reads as 0", fr, "", 0.0},
+        {"German comma, German reader", QLocale(QLocale::German, QLocale::Germany), "-2,25", -2.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(IniFile(), QString("[]\r\nF=" + c.text + "\r\n").toUtf8());
+        TIniPreferencesMan ini(IniFile(), c.locale);
+        double v = -42.0;
+        EXPECT_TRUE(ini.ReadFloat("F", v));
+        EXPECT_EQ(v, c.value);
+    }
 }
 
 TEST_F(PrefsTest, DamagedIniFilesAreReadAsFarAsPossibleAndKeptAside)
