@@ -94,27 +94,40 @@ void TVideoPresenter::PaintAll(QPainter& p)
         p.fillRect(ToQRect(b), ToQColor(m_look.BorderColor));
 
     const QRect video = ToQRect(m_look.VideoRect);
-    const QImage frame = m_sink ? m_sink->LatestFrame() : QImage();
-    const QRect target = PictureRect(frame);
-    if (target != video || frame.isNull())
-        p.fillRect(video, Qt::black);
-    if (frame.isNull())
+    QRect target = video;
+    bool shown = false;
+    quint64 serial = 0;
+    // Painted straight from the renderer's picture buffer, which stays locked meanwhile.
+    const auto paintFrame = [&](const QImage& frame) {
+        target = PictureRect(frame);
+        if (target != video || frame.isNull())
+            p.fillRect(video, Qt::black);
+        if (frame.isNull())
+            return;
+        p.save();
+        if (m_look.FlipHorizontal || m_look.FlipVertical) {
+            const QPointF c = QRectF(target).center();
+            p.translate(c);
+            p.scale(m_look.FlipHorizontal ? -1 : 1, m_look.FlipVertical ? -1 : 1);
+            p.translate(-c);
+        }
+        p.drawImage(QRectF(target), frame);
+        p.restore();
+        shown = true;
+        serial = m_sink ? m_sink->FrameSerial() : 0;
+    };
+    if (m_sink)
+        m_sink->PaintFrame(paintFrame);
+    else
+        paintFrame(QImage());
+    if (!shown)
         return;
-    p.save();
-    if (m_look.FlipHorizontal || m_look.FlipVertical) {
-        const QPointF c = QRectF(target).center();
-        p.translate(c);
-        p.scale(m_look.FlipHorizontal ? -1 : 1, m_look.FlipVertical ? -1 : 1);
-        p.translate(-c);
-    }
-    p.drawImage(QRectF(target), frame);
-    p.restore();
     // The overlay belongs to the picture's pixel space: it scales with the picture but
     // is not flipped, so its text stays readable.
     if (!m_overlay.isNull())
         p.drawImage(QRectF(target), m_overlay);
-    if (m_sink && m_sink->FrameSerial() != m_lastSerial) {
-        m_lastSerial = m_sink->FrameSerial();
+    if (m_sink && serial != m_lastSerial) {
+        m_lastSerial = serial;
         ++m_painted;
         m_sink->CountDrawn();
     }

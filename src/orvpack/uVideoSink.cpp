@@ -7,18 +7,27 @@
 
 namespace {
 
-// Keeps the sample mapped as long as a QImage shares its pixels.
-struct TMappedFrame {
-    GstSample* sample = nullptr;
-    GstVideoFrame frame;
-};
-
-void ReleaseFrame(void* info)
+// What the appsink accepts: the raw formats our converter reads, in system memory, so
+// the decoder hands over its own frames and nothing converts them before we do.
+GstCaps* AcceptedCaps()
 {
-    auto* m = static_cast<TMappedFrame*>(info);
-    gst_video_frame_unmap(&m->frame);
-    gst_sample_unref(m->sample);
-    delete m;
+    GstCaps* caps = gst_caps_new_empty_simple("video/x-raw");
+    GstElementFactory* factory = gst_element_factory_find("videoconvert");
+    if (!factory)
+        return caps;
+    for (const GList* l = gst_element_factory_get_static_pad_templates(factory); l; l = l->next) {
+        auto* templ = static_cast<GstStaticPadTemplate*>(l->data);
+        if (templ->direction != GST_PAD_SINK)
+            continue;
+        GstCaps* known = gst_static_pad_template_get_caps(templ);
+        if (!gst_caps_is_empty(known))
+            if (const GValue* formats = gst_structure_get_value(gst_caps_get_structure(known, 0), "format"))
+                gst_caps_set_value(caps, "format", formats);
+        gst_caps_unref(known);
+        break;
+    }
+    gst_object_unref(factory);
+    return caps;
 }
 
 GstElement* MakeVideoBin(const QString& name, GstElement** appsink)
@@ -26,25 +35,18 @@ GstElement* MakeVideoBin(const QString& name, GstElement** appsink)
     *appsink = nullptr;
     if (!EnsureGstInit())
         return nullptr;
-    TElementRef convert = TElementRef::Adopt(gst_element_factory_make("videoconvert", nullptr));
     TElementRef sink = TElementRef::Adopt(gst_element_factory_make("appsink", nullptr));
-    if (!convert || !sink) {
-        qCWarning(lcOrvPack) << "video renderer" << name << ": videoconvert or appsink is missing";
+    if (!sink) {
+        qCWarning(lcOrvPack) << "video renderer" << name << ": appsink is missing";
         return nullptr;
     }
-    // Conversion on every core: it is the one copy a frame gets after decoding.
-    g_object_set(convert.get(), "n-threads", 0, nullptr);
-    GstCaps* caps = gst_caps_from_string("video/x-raw, format=(string)BGRx");
+    GstCaps* caps = AcceptedCaps();
     g_object_set(sink.get(), "caps", caps, "sync", TRUE, "max-buffers", 1, "drop", TRUE, "enable-last-sample", FALSE,
                  "qos", TRUE, nullptr);
     gst_caps_unref(caps);
     GstElement* bin = gst_bin_new(name.toUtf8().constData());
-    gst_bin_add_many(GST_BIN(bin), convert.get(), sink.get(), nullptr);
-    if (!gst_element_link(convert.get(), sink.get())) {
-        gst_object_unref(gst_object_ref_sink(bin));
-        return nullptr;
-    }
-    GstPad* target = gst_element_get_static_pad(convert.get(), "sink");
+    gst_bin_add(GST_BIN(bin), sink.get());
+    GstPad* target = gst_element_get_static_pad(sink.get(), "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", target));
     gst_object_unref(target);
     *appsink = sink.get();
@@ -82,6 +84,8 @@ TVideoSink::~TVideoSink()
         g_value_unset(&item);
     }
     gst_iterator_free(it);
+    if (m_converter)
+        gst_video_converter_free(m_converter);
 }
 
 GstFlowReturn TVideoSink::OnPreroll(GstAppSink* sink, gpointer self)
@@ -102,43 +106,95 @@ void TVideoSink::Take(GstSample* sample)
 {
     GstVideoInfo info;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
-        gst_sample_unref(sample);
+    const bool ok = buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) && Convert(buffer, info);
+    gst_sample_unref(sample);
+    if (!ok)
         return;
-    }
-    auto* mapped = new TMappedFrame{sample, {}};
-    if (!gst_video_frame_map(&mapped->frame, &info, buffer, GST_MAP_READ)) {
-        gst_sample_unref(sample);
-        delete mapped;
-        return;
-    }
-    // The image borrows the mapped pixels; ReleaseFrame runs when its last copy goes.
-    QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0)),
-                 GST_VIDEO_FRAME_WIDTH(&mapped->frame), GST_VIDEO_FRAME_HEIGHT(&mapped->frame),
-                 GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0), QImage::Format_RGB32, &ReleaseFrame, mapped);
-    const double par = info.par_d > 0 && info.par_n > 0 ? double(info.par_n) / info.par_d : 1.0;
     std::function<void()> callback;
     {
         QMutexLocker lock(&m_mutex);
-        m_frame = std::move(image);
-        m_par = par;
         callback = m_callback;
     }
-    ++m_serial;
     if (callback)
         callback();
+}
+
+bool TVideoSink::Convert(GstBuffer* buffer, const GstVideoInfo& info)
+{
+    const int width = GST_VIDEO_INFO_WIDTH(&info);
+    const int height = GST_VIDEO_INFO_HEIGHT(&info);
+    if (width <= 0 || height <= 0)
+        return false;
+    GstVideoInfo out;
+    // Same timing and layout as the input: the converter only changes the pixel format.
+    gst_video_info_set_interlaced_format(&out, GST_VIDEO_FORMAT_BGRx, GST_VIDEO_INFO_INTERLACE_MODE(&info),
+                                         guint(width), guint(height));
+    out.fps_n = info.fps_n;
+    out.fps_d = info.fps_d;
+    out.par_n = info.par_n;
+    out.par_d = info.par_d;
+    out.views = info.views;
+    GST_VIDEO_INFO_FIELD_ORDER(&out) = GST_VIDEO_INFO_FIELD_ORDER(&info);
+    if (!m_converter || !gst_video_info_is_equal(&m_inInfo, &info)) {
+        if (m_converter)
+            gst_video_converter_free(m_converter);
+        GstStructure* config = gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_THREADS, G_TYPE_UINT,
+                                                 guint(g_get_num_processors()), nullptr);
+        m_converter = gst_video_converter_new(const_cast<GstVideoInfo*>(&info), &out, config);
+        m_inInfo = info;
+        if (!m_converter) {
+            qCWarning(lcOrvPack) << "video renderer" << RendererName() << ": cannot convert"
+                                 << gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)) << "frames";
+            return false;
+        }
+    }
+    GstVideoFrame in;
+    if (!gst_video_frame_map(&in, const_cast<GstVideoInfo*>(&info), buffer, GST_MAP_READ))
+        return false;
+    const double par = info.par_d > 0 && info.par_n > 0 ? double(info.par_n) / info.par_d : 1.0;
+    {
+        // The one picture buffer: written here, read by the painter under the same lock.
+        QMutexLocker lock(&m_mutex);
+        if (m_frame.size() != QSize(width, height))
+            m_frame = QImage(width, height, QImage::Format_RGB32);
+        uchar* bits = m_frame.bits();
+        const gsize size = gsize(m_frame.sizeInBytes());
+        GST_VIDEO_INFO_PLANE_STRIDE(&out, 0) = m_frame.bytesPerLine();
+        GST_VIDEO_INFO_SIZE(&out) = size;
+        GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), bits, size, 0, size, nullptr, nullptr);
+        GstVideoFrame dest;
+        const bool mapped = gst_video_frame_map(&dest, &out, target, GST_MAP_WRITE);
+        if (mapped) {
+            gst_video_converter_frame(m_converter, &in, &dest);
+            gst_video_frame_unmap(&dest);
+            m_par = par;
+            ++m_serial;
+        }
+        gst_buffer_unref(target);
+        if (!mapped) {
+            gst_video_frame_unmap(&in);
+            return false;
+        }
+    }
+    gst_video_frame_unmap(&in);
+    return true;
 }
 
 QImage TVideoSink::LatestFrame() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_frame;
+    return m_frame.copy();
+}
+
+void TVideoSink::PaintFrame(const std::function<void(const QImage&)>& paint) const
+{
+    QMutexLocker lock(&m_mutex);
+    paint(m_frame);
 }
 
 double TVideoSink::PixelAspect() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_par;
+    return m_par.load();
 }
 
 QSize TVideoSink::NativeSize() const

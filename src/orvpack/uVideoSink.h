@@ -1,10 +1,13 @@
 #pragma once
-// Our video renderer: videoconvert ! appsink, as one sink bin. Each decoded frame is
-// converted once, in the streaming thread, to 32-bit BGRx, which QPainter draws
-// directly (QImage::Format_RGB32 over the mapped buffer, no further copy); the newest
-// frame is kept for the presenter, which is told on the main thread.
+// Our video renderer: an appsink taking the decoder's own format. Each frame is
+// converted once, in the streaming thread, to 32-bit BGRx straight into the one
+// picture buffer the presenter paints (QImage::Format_RGB32, drawn without conversion);
+// a single buffer instead of a pool of them keeps a 1080p picture at 8 MB. The
+// presenter reads the picture under the same lock, so it never sees half a frame.
 #include "uGrapheMan.h"
 #include "uMediaRenderer.h"
+
+#include <gst/video/video.h>
 
 #include <QImage>
 #include <QMutex>
@@ -20,8 +23,10 @@ public:
     explicit TVideoSink(const QString& rendererName);
     ~TVideoSink() override;
 
-    // The newest frame (shares the buffer; null before any). Any thread.
+    // A copy of the newest frame (null before any). Any thread; not for painting.
     QImage LatestFrame() const;
+    // Runs paint with the newest frame (null before any), the picture locked meanwhile.
+    void PaintFrame(const std::function<void(const QImage&)>& paint) const;
     // Display aspect of the newest frame's pixels (pixel aspect ratio), 1 when square.
     double PixelAspect() const;
     // Native size of the connected picture; empty before the first frame.
@@ -43,10 +48,14 @@ private:
     static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
     static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
     void Take(GstSample* sample);
+    bool Convert(GstBuffer* buffer, const GstVideoInfo& info);
 
     mutable QMutex m_mutex;
     QImage m_frame;
-    double m_par = 1.0;
+    // Streaming thread only: the converter for the current input format.
+    GstVideoConverter* m_converter = nullptr;
+    GstVideoInfo m_inInfo;
+    std::atomic<double> m_par{1.0};
     std::function<void()> m_callback;
     std::atomic<quint64> m_serial{0};
     std::atomic<int> m_drawn{0};
