@@ -65,6 +65,7 @@ double BareDecodeFps(const QString& file)
     gst_element_set_state(p, GST_STATE_NULL);
     gst_object_unref(sink);
     gst_object_unref(p);
+    std::printf("frames decoded by the bare pipeline: %d\n", count);
     return count / seconds;
 }
 
@@ -112,6 +113,7 @@ double PresenterFps(const QString& file, bool clocked, int* painted)
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     if (painted)
         *painted = vm.FramesDrawn();
+    std::printf("frames that reached the presenter: %llu\n", static_cast<unsigned long long>(vm.Renderer()->FrameSerial()));
     const double fps = double(vm.Renderer()->FrameSerial()) / seconds;
     man.Stop();
     man.ResetPlaybackGraph(chain);
