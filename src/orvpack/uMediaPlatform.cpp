@@ -148,8 +148,12 @@ QString TFilterGraph::Name() const
     return ElementName(m_pipeline.get());
 }
 
-GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* msg, gpointer self)
+GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer self)
 {
+    // A handler that drops a message owns it: left alive, it would keep its source
+    // element (every state change of every element) alive after the reset.
+    const TGstMessagePtr owned(message);
+    GstMessage* msg = owned.get();
     auto* g = static_cast<TFilterGraph*>(self);
     switch (GST_MESSAGE_TYPE(msg)) {
     case GST_MESSAGE_EOS:
@@ -192,7 +196,7 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* msg, gpointer self)
     default:
         break;
     }
-    // Nobody pops the bus: everything is handled here.
+    // Nobody pops the bus: everything is handled here, and released on return.
     return GST_BUS_DROP;
 }
 

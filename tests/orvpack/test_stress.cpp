@@ -1,6 +1,6 @@
 // Every kind of file opens the same way every time: ten opens in a row in one process
 // give the same result, formats and duration, and each reset leaves nothing behind
-// (no chain, no thread, no open file).
+// (no chain, no element, no thread, no open file).
 #include "test_graph_fixture.h"
 
 #include "orvpack/uAudioData.h"
@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <array>
 
 using graphtest::Player;
 
@@ -111,6 +112,28 @@ int OpenHandlesOn(const QString& file)
     return n;
 }
 
+// Watches an element without holding it: Alive() is false once it was finalized.
+class TWatched {
+public:
+    explicit TWatched(GstElement* e) : m_name(e ? GST_OBJECT_NAME(e) : "none") { g_weak_ref_init(&m_ref, e); }
+    ~TWatched() { g_weak_ref_clear(&m_ref); }
+    TWatched(const TWatched&) = delete;
+    TWatched& operator=(const TWatched&) = delete;
+    bool Alive()
+    {
+        TElementRef e = TElementRef::Adopt(static_cast<GstElement*>(g_weak_ref_get(&m_ref)));
+        m_refs = e ? int(G_OBJECT(e.get())->ref_count) - 1 : 0;
+        return bool(e);
+    }
+    // What held it at the last look.
+    std::string Describe() const { return m_name + " alive with " + std::to_string(m_refs) + " references"; }
+
+private:
+    GWeakRef m_ref;
+    std::string m_name;
+    int m_refs = 0;
+};
+
 class OpenAgain : public ::testing::TestWithParam<StressCase> {};
 
 } // namespace
@@ -132,6 +155,9 @@ TEST_P(OpenAgain, SameOutcomeEveryTimeAndNothingLeftBehind)
         const size_t audioSeen = audioFormats.Of(WM_ORV_AUDIOFORMAT).size();
         Outcome o;
         o.result = p.Open(clip);
+        // This open's observers; the reset must let both go.
+        std::array<std::unique_ptr<TWatched>, 2> observers{std::make_unique<TWatched>(p.chain.VideoNotifier.get()),
+                                                           std::make_unique<TWatched>(p.chain.AudioNotifier.get())};
         const bool video = o.result == kOpenVideoAudio || o.result == kOpenVideoOnly;
         const bool audio = o.result == kOpenVideoAudio || o.result == kOpenAudioOnly;
         if (o.result != kOpenFailed) {
@@ -161,6 +187,8 @@ TEST_P(OpenAgain, SameOutcomeEveryTimeAndNothingLeftBehind)
         // The chain of this open went with the reset, and the file is closed.
         EXPECT_TRUE(p.man.Graph()->Filters().empty());
         EXPECT_EQ(OpenHandlesOn(clip), 0);
+        for (auto& w : observers)
+            EXPECT_FALSE(w->Alive()) << w->Describe();
         outcomes.push_back(o);
         if (i == 0) {
             // The first open warms up the thread pools; later ones must not add to them.
