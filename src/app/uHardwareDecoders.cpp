@@ -2,26 +2,9 @@
 
 #include "uAppLog.h"
 
+#include "orvpack/uDecoderBin.h"
+
 #include <gst/gst.h>
-
-namespace {
-
-bool FamilyPrefix(int choice, const QByteArray& name)
-{
-    switch (choice) {
-    case 1:
-        return name.startsWith("nv");
-    case 2:
-        return name.startsWith("qsv") || name.startsWith("msdk");
-    case 3:
-    case 4:
-        return name.startsWith("va");
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 QString HardwareFamilyName(int choice)
 {
@@ -45,7 +28,7 @@ bool HardwareFamilyInstalled(int choice)
     bool found = false;
     for (GList* l = list; l && !found; l = l->next) {
         const QByteArray name(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(l->data)));
-        found = FamilyPrefix(choice, name);
+        found = InHWAccelFamily(name, choice);
     }
     gst_plugin_feature_list_free(list);
     return found;

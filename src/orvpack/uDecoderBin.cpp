@@ -74,7 +74,11 @@ bool HWAccelAllows(GstElementFactory* factory, int hwAccel)
 {
     if (!factory || !IsHardware(factory))
         return true;
-    const QByteArray name(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)));
+    return InHWAccelFamily(QByteArray(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory))), hwAccel);
+}
+
+bool InHWAccelFamily(const QByteArray& name, int hwAccel)
+{
     switch (hwAccel) {
     case 1:
         return name.startsWith("nv");

@@ -22,3 +22,6 @@ QString DecoderBinChosenFactory(GstElement* bin);
 // Whether a factory belongs to the hardware family the mode allows (software factories
 // are always allowed).
 bool HWAccelAllows(GstElementFactory* factory, int hwAccel);
+// Whether a hardware decoder factory, by name, is of the family a mode names
+// (1 nvcodec, 2 Intel qsv/msdk, 3 and 4 VA-API; none for the other modes).
+bool InHWAccelFamily(const QByteArray& factoryName, int hwAccel);
