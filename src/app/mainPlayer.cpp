@@ -4,7 +4,10 @@
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
 #include "actions/uSavePrefs.h"
+#include "catalogue/uBlocsFrame.h"
+#include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
+#include "catalogue/uSRFichierBloc.h"
 #include "catalogue/uVideoFichiers.h"
 #include "controls/uGaugeVolume.h"
 #include "controls/uLinkEdit.h"
@@ -128,9 +131,11 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
 
     // Controls.
     CreateToolbar();
-    DataFrame = Place(this, "DataFrame");
-    DataFrame->resize(320, 260);
-    Bframe = Place(this, "Bframe");
+    DataFrame = new TDataVue(this);
+    DataFrame->setObjectName(QStringLiteral("DataFrame"));
+    DataFrame->OnExifPanelClick = [this] { al->caShowFullExif->Toggle(); };
+    Bframe = new TBlocsFrame(this);
+    Bframe->setObjectName(QStringLiteral("Bframe"));
     Bframe->resize(320, 200);
     VideoFrame = Place(this, "VideoFrame");
     VideoFrame->setAutoFillBackground(true);
@@ -145,7 +150,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     GaugeVolume->hide();
     StatusBar = new TMainStatusBar(this);
     StatusBar->OnDrawPanel = [this](QPainter& p, int i, const QRect& r) { DrawPanel(p, i, r); };
-    Dummy = Place(this, "Dummy");
+    Dummy = new TSRFichierBloc(this);
+    Dummy->setObjectName(QStringLiteral("Dummy"));
     Dummy->resize(300, 20);
     Dummy->hide();
     CreateOptionsPage();
@@ -168,10 +174,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     box->OnOpenTestExtension = [this](const QString& ext) { return AcceptsExtension(ext); };
     box->OnOpenFileFound = [this](TBaseSRFichier*) {
         m_log.Write(QStringLiteral("boxOpenFileFound: avant Bframe.update"));
+        Bframe->Refresh();
         RefreshCounts();
     };
     box->OnListCountChange = [this] {
         m_log.Write(QStringLiteral("boxOpenListCount: avant Bframe.update"));
+        Bframe->Refresh();
         RefreshCounts();
     };
     box->OnOpenStart = [this] { SetStatusMode(smBusy); };
@@ -235,6 +243,7 @@ void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
     if (OptionsFrame)
         OptionsFrame->ShowFile(OptionsFrame->feBase, path);
     box->SetConnection(db);
+    box->SetBlocsView(Bframe);
     RefreshCounts();
 }
 
@@ -405,6 +414,11 @@ void Tmainform::ApplyExifTool(const QString& file)
         OptionsFrame->ShowFile(OptionsFrame->feExifTool, file);
 }
 
+void Tmainform::ApplyShowFullExif(bool full)
+{
+    DataFrame->SetFullExif(full);
+}
+
 void Tmainform::ApplyDossierOuvrir(const QString& folder)
 {
     if (OptionsFrame)
@@ -494,7 +508,7 @@ void Tmainform::SetStatusMode(TStatusMode mode)
 void Tmainform::RefreshCounts()
 {
     const int n = box->Connection() ? box->Count() : 0;
-    SetCountsText(QStringLiteral("Aucun fichier sélectionné sur %1").arg(n));
+    SetCountsText(BlocsCountsText(Bframe->Selection().Count(), n));
 }
 
 void Tmainform::DrawPanel(QPainter& p, int index, const QRect& r)
@@ -566,6 +580,8 @@ void Tmainform::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     // Runs before the preferences load (the preferences component calls it first).
+    Bframe->SetBlockClass<TSRFichierBloc>(Dummy->width(), Dummy->height());
+    Bframe->OnSelect = [this](int position) { SelectAndPlay(position); };
     box->SetTableName(QStringLiteral("VideoFichiers"));
     LayoutWindow();
     SetMessageText(QString());
@@ -638,3 +654,19 @@ void Tmainform::RemoveCompatibilityValue()
     if (key.IsValid())
         hive.DeleteValue(key, QCoreApplication::applicationFilePath());
 }
+
+// --- SelectAndPlay placeholder begin
+// Shows the chosen record; playing it comes with the video frame.
+void Tmainform::SelectAndPlay(int position)
+{
+    TFileBoxSource& view = box->View();
+    if (view.Open(position, -1)) {
+        TVideoFichier record;
+        const bool read = record.ReadFromSource(view);
+        view.Close();
+        if (read)
+            DataFrame->ShowRecord(record);
+    }
+    RefreshCounts();
+}
+// --- SelectAndPlay placeholder end
