@@ -50,7 +50,16 @@ private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     bool chance(int percent) { return pick(1, 100) <= percent; }
 
-    QString intVar() { return m_inFunction ? QStringLiteral("a") : QStringList{"i0", "i1", "i2", "n0", "n1"}[pick(0, 4)]; }
+    // The Integer variables are read as Int64: an Integer expression wraps at 32 bits in
+    // the dialect, while Free Pascal computes it in 64 bits on 64-bit systems.
+    QString intVar()
+    {
+        if (m_inFunction)
+            return QStringLiteral("a");
+        const int k = pick(0, 4);
+        return k < 3 ? QStringLiteral("i%1").arg(k) : QStringLiteral("Int64(n%1)").arg(k - 3);
+    }
+    QString intTarget() { return m_inFunction ? QStringLiteral("a") : QStringList{"i0", "i1", "i2", "n0", "n1"}[pick(0, 4)]; }
     // Inside F only its parameter a is seen; inside G also t.
     QString strVar() { return m_inFunction ? (m_inG ? QStringLiteral("t") : QStringLiteral("'q'")) : QStringList{"s0", "s1"}[pick(0, 1)]; }
 
@@ -104,7 +113,7 @@ private:
     {
         const int kind = depth <= 0 ? pick(0, 2) : pick(0, 6);
         switch (kind) {
-        case 0: return intVar() + " := " + intExpr(3);
+        case 0: return intTarget() + " := " + intExpr(3);
         case 1: return strVar() + " := Copy(" + strExpr(2) + ", 1, 20)";
         case 2: return chance(50) ? "writeln(" + intExpr(2) + ")" : "writeln(" + strExpr(2) + ", ':', " + intExpr(1) + ")";
         case 3: return "if " + boolExpr(1) + " then " + statement(depth - 1) + " else " + statement(depth - 1);

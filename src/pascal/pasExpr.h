@@ -197,34 +197,63 @@ inline qint64 fetch(Context& ctx, const Operand& o)
     if constexpr (K == Opd::Node) return o.e->evalInt(ctx);
 }
 
-template <IntOp Op>
+// Width an integer operator computes in: 64 bits, or a 32-bit Integer or Cardinal
+// whose result wraps as the platform's compilers wrap it; UInt64 divides unsigned.
+enum class Wid { S64, S32, U32, U64 };
+
+struct IntOpW {
+    IntOp op;
+    Wid w;
+};
+
+template <IntOp Op, Wid W = Wid::S64>
 inline qint64 intOp(qint64 a, qint64 b, int line)
 {
-    if constexpr (Op == IntOp::Add) return wrapAdd(a, b);
-    if constexpr (Op == IntOp::Sub) return wrapSub(a, b);
-    if constexpr (Op == IntOp::Mul) return wrapMul(a, b);
+    qint64 v;
+    if constexpr (Op == IntOp::Add) v = wrapAdd(a, b);
+    if constexpr (Op == IntOp::Sub) v = wrapSub(a, b);
+    if constexpr (Op == IntOp::Mul) v = wrapMul(a, b);
     if constexpr (Op == IntOp::Div || Op == IntOp::Mod) {
         if (b == 0)
             throw ScriptError{QStringLiteral("Division by zero"), line, false, erDivideByZero};
-        if (b == -1) // INT64_MIN div -1 traps on the processor
-            return Op == IntOp::Div ? wrapSub(0, a) : 0;
-        return Op == IntOp::Div ? a / b : a % b;
+        if constexpr (W == Wid::U64) {
+            v = Op == IntOp::Div ? qint64(quint64(a) / quint64(b)) : qint64(quint64(a) % quint64(b));
+        } else {
+            if (b == -1) // INT64_MIN div -1 traps on the processor
+                v = Op == IntOp::Div ? wrapSub(0, a) : 0;
+            else
+                v = Op == IntOp::Div ? a / b : a % b;
+        }
     }
-    if constexpr (Op == IntOp::And) return a & b;
-    if constexpr (Op == IntOp::Or) return a | b;
-    if constexpr (Op == IntOp::Xor) return a ^ b;
-    if constexpr (Op == IntOp::Shl) return qint64(quint64(a) << (b & 63));
-    if constexpr (Op == IntOp::Shr) return qint64(quint64(a) >> (b & 63));
+    if constexpr (Op == IntOp::And) v = a & b;
+    if constexpr (Op == IntOp::Or) v = a | b;
+    if constexpr (Op == IntOp::Xor) v = a ^ b;
+    if constexpr (Op == IntOp::Shl) {
+        // A 32-bit operand shifts by the count's low five bits, as the processor does.
+        if constexpr (W == Wid::S32 || W == Wid::U32)
+            v = qint64(quint64(a) << (b & 31));
+        else
+            v = qint64(quint64(a) << (b & 63));
+    }
+    if constexpr (Op == IntOp::Shr) {
+        if constexpr (W == Wid::S32 || W == Wid::U32)
+            v = qint64(quint64(quint32(a)) >> (b & 31));
+        else
+            v = qint64(quint64(a) >> (b & 63));
+    }
+    if constexpr (W == Wid::S32) return qint64(qint32(v));
+    if constexpr (W == Wid::U32) return qint64(quint32(v));
+    return v;
 }
 
-template <IntOp Op, Opd L = Opd::Node, Opd R = Opd::Node>
+template <IntOpW O, Opd L = Opd::Node, Opd R = Opd::Node>
 struct IntBinExpr : Expr {
     Operand l, r;
     IntBinExpr(Type* t, int ln, Operand a, Operand b) : Expr(t, ln), l(std::move(a)), r(std::move(b)) {}
     qint64 evalInt(Context& ctx) override
     {
         const qint64 a = fetch<L>(ctx, l);
-        return intOp<Op>(a, fetch<R>(ctx, r), line);
+        return intOp<O.op, O.w>(a, fetch<R>(ctx, r), line);
     }
 };
 
@@ -273,11 +302,46 @@ ExprP makeIntNode(Type* t, int line, ExprP a, ExprP b)
     return mk.template operator()<Opd::Node, Opd::Node>();
 }
 
+// The width an integer operator of result type t computes in.
+inline Wid widthOf(const Type* t)
+{
+    if (t->kind != Kind::Integer)
+        return Wid::S64;
+    if (t->bits == 32)
+        return t->isSigned ? Wid::S32 : Wid::U32;
+    return t->bits == 64 && !t->isSigned ? Wid::U64 : Wid::S64;
+}
+
 template <IntOp Op>
 ExprP makeIntBin(Type* t, int line, ExprP a, ExprP b)
 {
-    return makeIntNode<IntBinExpr, Op>(t, line, std::move(a), std::move(b));
+    // Bitwise operators keep their operands' range: no wrapping needed.
+    if constexpr (Op == IntOp::And || Op == IntOp::Or || Op == IntOp::Xor) {
+        return makeIntNode<IntBinExpr, IntOpW{Op, Wid::S64}>(t, line, std::move(a), std::move(b));
+    } else {
+        switch (widthOf(t)) {
+        case Wid::S32: return makeIntNode<IntBinExpr, IntOpW{Op, Wid::S32}>(t, line, std::move(a), std::move(b));
+        case Wid::U32: return makeIntNode<IntBinExpr, IntOpW{Op, Wid::U32}>(t, line, std::move(a), std::move(b));
+        case Wid::U64:
+            if constexpr (Op == IntOp::Div || Op == IntOp::Mod)
+                return makeIntNode<IntBinExpr, IntOpW{Op, Wid::U64}>(t, line, std::move(a), std::move(b));
+            [[fallthrough]];
+        default: return makeIntNode<IntBinExpr, IntOpW{Op, Wid::S64}>(t, line, std::move(a), std::move(b));
+        }
+    }
 }
+
+// UInt64 comparison: unsigned.
+template <CmpOp Op>
+struct CmpU64Expr : Expr {
+    ExprP l, r;
+    CmpU64Expr(Type* t, int ln, ExprP a, ExprP b) : Expr(t, ln), l(std::move(a)), r(std::move(b)) {}
+    qint64 evalInt(Context& ctx) override
+    {
+        const quint64 a = quint64(l->evalInt(ctx));
+        return compare<Op>(a, quint64(r->evalInt(ctx)));
+    }
+};
 
 template <CmpOp Op>
 ExprP makeCmpInt(Type* t, int line, ExprP a, ExprP b)
@@ -340,7 +404,7 @@ struct OrElseExpr : Expr {
     qint64 evalInt(Context& ctx) override { return l->evalInt(ctx) || r->evalInt(ctx); }
 };
 
-enum class UnOp { NegInt, NegFloat, NotBool, NotInt };
+enum class UnOp { NegInt, NegInt32, NegFloat, NotBool, NotInt, NotInt32, NotU32 };
 
 template <UnOp Op>
 struct UnaryExpr : Expr {
@@ -349,8 +413,11 @@ struct UnaryExpr : Expr {
     qint64 evalInt(Context& ctx) override
     {
         if constexpr (Op == UnOp::NegInt) return wrapSub(0, e->evalInt(ctx));
+        if constexpr (Op == UnOp::NegInt32) return qint32(0u - quint32(e->evalInt(ctx)));
         if constexpr (Op == UnOp::NotBool) return !e->evalInt(ctx);
         if constexpr (Op == UnOp::NotInt) return ~e->evalInt(ctx);
+        if constexpr (Op == UnOp::NotInt32) return qint32(~e->evalInt(ctx));
+        if constexpr (Op == UnOp::NotU32) return quint32(~e->evalInt(ctx));
         internalError(line);
     }
     double evalFloat(Context& ctx) override
@@ -358,6 +425,13 @@ struct UnaryExpr : Expr {
         if constexpr (Op == UnOp::NegFloat) return -e->evalFloat(ctx);
         return double(evalInt(ctx));
     }
+};
+
+// A UInt64 read as a float.
+struct U64ToFloatExpr : Expr {
+    ExprP e;
+    U64ToFloatExpr(Type* t, ExprP x) : Expr(t, x->line), e(std::move(x)) { depth = e->depth + 1; }
+    double evalFloat(Context& ctx) override { return double(quint64(e->evalInt(ctx))); }
 };
 
 // An ordinal seen as another ordinal type (Ord, Chr, casts).

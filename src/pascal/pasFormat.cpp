@@ -3,6 +3,7 @@
 #include "pasError.h"
 #include "pasNumberText.h"
 #include "pasType.h"
+#include "pasVariant.h"
 #include "platform/uDates.h"
 
 #include <QLocale>
@@ -93,9 +94,25 @@ QString formatText(const QString& fmt, const Value& args)
         const char16_t conv = fmt.at(p).toLower().unicode();
         if (next >= items.size())
             raiseError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt));
-        const Value& v = items[next];
-        const Kind k = Kind(tags[next]);
+        Value held = items[next];
+        Kind k = Kind(tags[next]);
         ++next;
+        if (k == Kind::Variant) {
+            // A variant is read as what the conversion asks for.
+            if (var::typeOf(held) == varNull || var::typeOf(held) == varEmpty)
+                raiseError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt));
+            if (conv == 'd' || conv == 'u' || conv == 'x' || conv == 'p') {
+                held.i = var::toInt(held, nullptr);
+                k = Kind::Integer;
+            } else if (conv == 'e' || conv == 'f' || conv == 'g' || conv == 'n' || conv == 'm') {
+                held.f = var::toFloat(held);
+                k = Kind::Float;
+            } else {
+                held.s = var::toStr(held);
+                k = Kind::String;
+            }
+        }
+        const Value& v = held;
         const bool isInt = k == Kind::Integer || k == Kind::Enum;
         const bool isFloat = k == Kind::Float;
         const bool isText = k == Kind::String || k == Kind::Char;
@@ -156,7 +173,7 @@ QString formatText(const QString& fmt, const Value& args)
             } else if (conv == 'e') {
                 // Precision counts significant digits (two at least); the exponent has
                 // three digits at least.
-                piece = scientificText(d, int(std::clamp<qint64>(prec < 0 ? 17 : prec, 2, 17)) - 1, 3, point,
+                piece = scientificText(d, int(std::clamp<qint64>(prec < 0 ? 15 : prec, 2, 17)) - 1, 3, point,
                                        Rounding::Exact);
             } else if (conv == 'g') {
                 piece = plain.toString(d, 'g', int(prec < 0 ? 15 : std::clamp<qint64>(prec, 1, 50)));

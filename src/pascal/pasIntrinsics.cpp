@@ -1,6 +1,7 @@
 // Intrinsics: routines whose call the parser turns into nodes of their own.
 #include "pasParser.h"
 #include "pasRtl.h"
+#include "pasVariant.h"
 #include "pasWrite.h"
 
 namespace pas {
@@ -37,7 +38,8 @@ qint64 sizeOf(const Type* t)
     case Kind::Integer: return t->bits / 8;
     case Kind::Boolean: return t->bits == 64 ? 1 : t->bits / 8;
     case Kind::Char: return 2;
-    case Kind::Float: return 8;
+    case Kind::Float: return t->varType == varSingle ? 4 : 8;
+    case Kind::Variant: return 24;
     case Kind::Enum: return t->hi < 256 ? 1 : t->hi < 65536 ? 2 : 4;
     case Kind::Set: return 32;
     case Kind::StaticArray: return t->length() * sizeOf(t->elem);
@@ -120,13 +122,13 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
         auto a = args(1, 1);
         Type* t = a[0]->type;
         if (t->kind == Kind::StaticArray)
-            return constInt(tInt64, t->length(), at.line);
+            return constInt(tInteger, t->length(), at.line);
         if (t->kind == Kind::Char)
-            return constInt(tInt64, 1, at.line);
+            return constInt(tInteger, 1, at.line);
         if (t->kind == Kind::String && id == Intrinsic::Length)
-            return native(tInt64, rtl::lengthStr, std::move(a), {Param{"s", tString}});
+            return native(tInteger, rtl::lengthStr, std::move(a), {Param{"s", tString}});
         if (isArray(t))
-            return native(tInt64, rtl::lengthArr, std::move(a), {Param{"a", t}});
+            return native(tInteger, rtl::lengthArr, std::move(a), {Param{"a", t}});
         errorAt(at, QStringLiteral("Incompatible types in '%1'").arg(s->name));
     }
     case Intrinsic::High:
@@ -143,18 +145,20 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
             t = e->type;
         }
         expect(Tok::RParen);
+        if (t->kind == Kind::Integer && t->bits == 64 && !t->isSigned)
+            return constInt(t, high ? -1 : 0, at.line); // every bit set: 2^64 - 1
         if (t->isOrdinal() || t->kind == Kind::StaticArray)
-            return constInt(t->kind == Kind::StaticArray ? tInt64 : t, high ? t->hi : t->lo, at.line);
+            return constInt(t->kind == Kind::StaticArray ? tInteger : t, high ? t->hi : t->lo, at.line);
         if (!e)
             errorAt(at, QStringLiteral("Incompatible types in '%1'").arg(s->name));
         if (!high && (isArray(t) || t->kind == Kind::String))
-            return constInt(tInt64, t->kind == Kind::String ? 1 : 0, at.line);
+            return constInt(tInteger, t->kind == Kind::String ? 1 : 0, at.line);
         std::vector<ExprP> a;
         a.push_back(std::move(e));
         if (t->kind == Kind::String)
-            return native(tInt64, rtl::lengthStr, std::move(a), {Param{"s", tString}});
+            return native(tInteger, rtl::lengthStr, std::move(a), {Param{"s", tString}});
         if (isArray(t))
-            return native(tInt64, rtl::highArr, std::move(a), {Param{"a", t}});
+            return native(tInteger, rtl::highArr, std::move(a), {Param{"a", t}});
         errorAt(at, QStringLiteral("Incompatible types in '%1'").arg(s->name));
     }
     case Intrinsic::SetLength:
@@ -218,15 +222,24 @@ ExprP Parser::parseIntrinsic(Symbol* s, const Token& at, StmtP* asStatement)
         if (!t->isNumeric())
             errorAt(at, QStringLiteral("Numeric expression expected"));
         const bool c = a[0]->isConst();
+        const int d = a[0]->depth;
         ExprP r;
-        if (id == Intrinsic::Sqr) {
-            r = t->kind == Kind::Integer ? native(tInt64, [](Context&, Value* v, Value& res) { res.i = wrapMul(v[0].i, v[0].i); },
-                                                  std::move(a), {Param{"x", tInt64}})
-                                         : native(tFloat, [](Context&, Value* v, Value& res) { res.f = v[0].f * v[0].f; },
-                                                  std::move(a), {Param{"x", tFloat}});
+        if (t->kind == Kind::Integer) {
+            // Computed in the operand's own arithmetic type: Sqr of an Integer wraps at 32 bits.
+            Type* rt = intArith(t);
+            if (id == Intrinsic::Abs && !rt->isSigned)
+                return std::move(a[0]);
+            r = native(rt, id == Intrinsic::Sqr ? [](Context&, Value* v, Value& res) { res.i = wrapMul(v[0].i, v[0].i); }
+                                                : rtl::absInt,
+                       std::move(a), {Param{"x", tInt64}});
+            if (rt->bits == 32) {
+                r = ExprP(new OrdCastExpr(rt, at.line, std::move(r)));
+                r->depth = d + 2;
+            }
         } else {
-            r = t->kind == Kind::Integer ? native(tInt64, rtl::absInt, std::move(a), {Param{"x", tInt64}})
-                                         : native(tFloat, rtl::absFloat, std::move(a), {Param{"x", tFloat}});
+            r = id == Intrinsic::Sqr ? native(tFloat, [](Context&, Value* v, Value& res) { res.f = v[0].f * v[0].f; },
+                                              std::move(a), {Param{"x", tFloat}})
+                                     : native(tFloat, rtl::absFloat, std::move(a), {Param{"x", tFloat}});
         }
         return c ? fold(std::move(r)) : std::move(r);
     }

@@ -1,5 +1,7 @@
 #include "pasLexer.h"
 
+#include <limits>
+
 #include <QHash>
 #include <cmath>
 
@@ -245,8 +247,14 @@ void Lexer::lexSource(const QString& src, int file, int depth, std::vector<Token
                 t.kind = Tok::Int;
                 t.ival = num.toLongLong(&ok);
                 if (!ok) {
-                    t.kind = Tok::Float; // too large for an integer
-                    t.fval = num.toDouble(&ok);
+                    const quint64 u = num.toULongLong(&ok);
+                    if (ok) {
+                        t.ival = qint64(u);
+                        t.unsignedInt = true;
+                    } else {
+                        t.kind = Tok::Float; // too large for an integer
+                        t.fval = num.toDouble(&ok);
+                    }
                 }
             }
             p = q;
@@ -264,6 +272,7 @@ void Lexer::lexSource(const QString& src, int file, int depth, std::vector<Token
                 fail(file, tline, tcol, QStringLiteral("Invalid hexadecimal constant"));
             t.kind = Tok::Int;
             t.ival = qint64(v);
+            t.unsignedInt = v > quint64(std::numeric_limits<qint64>::max());
             p = q;
         } else if (c == u'\'' || c == u'#') {
             // A string: quoted parts and #codes, in any sequence.

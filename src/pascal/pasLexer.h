@@ -28,6 +28,7 @@ struct Token {
     QString key;      // identifiers: lower case
     qint64 ival = 0;
     double fval = 0;
+    bool unsignedInt = false; // an integer literal above the Int64 range (a UInt64)
 };
 
 // Reads an included file: name as written, returns false and fills error when it

@@ -1,5 +1,6 @@
 // Expression syntax: factors, designators, selectors and calls.
 #include "pasParser.h"
+#include "pasVariantExpr.h"
 
 namespace pas {
 
@@ -92,7 +93,12 @@ ExprP Parser::parseFactor()
     switch (at.kind) {
     case Tok::Int:
         next();
-        return constInt(tInt64, at.ival, at.line);
+        // A literal is an Integer when it fits one, as the platform's compilers type it.
+        return constInt(at.unsignedInt ? tUInt64
+                            : at.ival >= std::numeric_limits<qint32>::min() && at.ival <= std::numeric_limits<qint32>::max()
+                            ? tInteger
+                            : tInt64,
+                        at.ival, at.line);
     case Tok::Float:
         next();
         return constFloat(at.fval, at.line);
@@ -114,26 +120,39 @@ ExprP Parser::parseFactor()
         return parseBracket();
     case Tok::At: {
         next();
-        const Token rt = expectIdent();
-        Symbol* s = lookup(rt.key);
+        const Token rt = tok();
+        Symbol* s = is(Tok::Ident) ? lookup(rt.key) : nullptr;
+        if (s && s->k == Symbol::Var && s->type->kind == Kind::Proc) {
+            // @P of a procedural variable: its routine, as a value.
+            next();
+            return varExpr(s, rt.line);
+        }
         if (!s || s->k != Symbol::Routine_)
             errorAt(rt, QStringLiteral("Routine of the script expected after '@'"));
-        s->used = true;
-        Value v;
-        v.i = qint64(reinterpret_cast<quintptr>(s->routine));
-        return ExprP(new ConstExpr(procTypeOf(s->routine), at.line, v));
+        next();
+        return routineValue(s, at.line);
     }
     case Tok::Not: {
         next();
         ExprP e = parseFactor();
         const Expr* k = e.get();
         ExprP r;
-        if (e->type->kind == Kind::Boolean)
+        if (e->type->kind == Kind::Variant) {
+            r = ExprP(new VarUnaryExpr(tVariant, at.line, VarOp::Not, std::move(e)));
+            return checked(std::move(r), {k});
+        } else if (e->type->kind == Kind::Boolean) {
             r = ExprP(new UnaryExpr<UnOp::NotBool>(tBool, at.line, std::move(e)));
-        else if (e->type->kind == Kind::Integer)
-            r = ExprP(new UnaryExpr<UnOp::NotInt>(tInt64, at.line, std::move(e)));
-        else
+        } else if (e->type->kind == Kind::Integer) {
+            Type* t = intArith(e->type);
+            if (t == tInteger)
+                r = ExprP(new UnaryExpr<UnOp::NotInt32>(t, at.line, std::move(e)));
+            else if (t == tCardinal)
+                r = ExprP(new UnaryExpr<UnOp::NotU32>(t, at.line, std::move(e)));
+            else
+                r = ExprP(new UnaryExpr<UnOp::NotInt>(t, at.line, std::move(e)));
+        } else {
             errorAt(at, QStringLiteral("Operator 'not' not applicable to '%1'").arg(typeName(e->type)));
+        }
         r = checked(std::move(r), {k});
         return allConst({k}) ? fold(std::move(r)) : std::move(r);
     }
@@ -141,14 +160,25 @@ ExprP Parser::parseFactor()
     case Tok::Plus: {
         next();
         ExprP e = parseFactor();
+        if (e->type->kind == Kind::Variant) {
+            if (at.kind == Tok::Plus)
+                return e;
+            const Expr* k = e.get();
+            return checked(ExprP(new VarUnaryExpr(tVariant, at.line, VarOp::Neg, std::move(e))), {k});
+        }
         if (!e->type->isNumeric())
             errorAt(at, QStringLiteral("Operator not applicable to '%1'").arg(typeName(e->type)));
         if (at.kind == Tok::Plus)
             return e;
         const bool c = e->isConst();
         const int d = e->depth;
-        ExprP r = e->type->kind == Kind::Float ? ExprP(new UnaryExpr<UnOp::NegFloat>(tFloat, at.line, std::move(e)))
-                                              : ExprP(new UnaryExpr<UnOp::NegInt>(tInt64, at.line, std::move(e)));
+        ExprP r;
+        if (e->type->kind == Kind::Float)
+            r = ExprP(new UnaryExpr<UnOp::NegFloat>(tFloat, at.line, std::move(e)));
+        else if (intArith(e->type) == tInteger)
+            r = ExprP(new UnaryExpr<UnOp::NegInt32>(tInteger, at.line, std::move(e)));
+        else
+            r = ExprP(new UnaryExpr<UnOp::NegInt>(tInt64, at.line, std::move(e)));
         r->depth = d + 1;
         return c ? fold(std::move(r)) : std::move(r);
     }
@@ -157,6 +187,34 @@ ExprP Parser::parseFactor()
     default:
         error(QStringLiteral("Expression expected but %1 found").arg(describe(at)));
     }
+}
+
+ExprP Parser::routineValue(Symbol* s, int line)
+{
+    s->used = true;
+    Value v;
+    v.i = qint64(reinterpret_cast<quintptr>(s->routine));
+    return ExprP(new ConstExpr(procTypeOf(s->routine), line, v));
+}
+
+// A routine's bare name where a procedural value is expected (P := F, Apply(F, 1)):
+// the routine itself, not a call. Null when the tokens are not just that name.
+ExprP Parser::bareRoutine(Type* want)
+{
+    if (want->kind != Kind::Proc || !is(Tok::Ident))
+        return nullptr;
+    Symbol* s = lookup(tok().key);
+    if (!s || s->k != Symbol::Routine_)
+        return nullptr;
+    switch (peek().kind) {
+    case Tok::Semi: case Tok::Comma: case Tok::RParen: case Tok::End: case Tok::Else: case Tok::Until:
+        break;
+    default:
+        return nullptr;
+    }
+    const Token at = tok();
+    next();
+    return routineValue(s, at.line);
 }
 
 ExprP Parser::parseDesignator(bool forAssignment)
@@ -285,7 +343,9 @@ std::vector<ExprP> Parser::parseArgs(const std::vector<Param>& params, const Tok
                 if (args.size() >= params.size())
                     errorAt(pt, QStringLiteral("Too many actual parameters for '%1'").arg(name));
                 const Param& p = params[args.size()];
-                ExprP e = parseExpr();
+                ExprP e = p.byRef ? nullptr : bareRoutine(p.type);
+                if (!e)
+                    e = parseExpr();
                 if (p.byRef) {
                     if (!e->isLValue())
                         errorAt(pt, QStringLiteral("Variable required"));
@@ -336,6 +396,10 @@ ExprP Parser::parseCall(Symbol* s, const Token& at)
         auto call = std::make_unique<NativeCallExpr>(s->native->result, at.line, s->native->fn);
         call->params = s->native->params;
         call->args = parseArgs(s->native->params, at, s->name);
+        // IntToStr of a UInt64 writes it unsigned, as its overload for UInt64 does.
+        if (s->name == QLatin1String("IntToStr") && call->args[0]->type->kind == Kind::Integer
+            && call->args[0]->type->bits == 64 && !call->args[0]->type->isSigned)
+            call->fn = system.value(QStringLiteral("uint64tostr"))->native->fn;
         for (auto& a : call->args)
             depth = std::max(depth, a->depth);
         call->depth = depth + 1;

@@ -225,7 +225,9 @@ StmtP Parser::parseSimpleStatement()
     if (is(Tok::Assign)) {
         next();
         const Token rt = tok();
-        ExprP rhs = parseExpr();
+        ExprP rhs = bareRoutine(d->type);
+        if (!rhs)
+            rhs = parseExpr();
         return assignment(std::move(d), std::move(rhs), rt, callsBefore);
     }
     if (d->type->kind == Kind::Proc && d->isLValue())
@@ -242,6 +244,8 @@ StmtP Parser::parseIf()
     next();
     const Token ct = tok();
     ExprP c = parseExpr();
+    if (c->type->kind == Kind::Variant)
+        c = coerce(std::move(c), tBool, ct);
     if (c->type->kind != Kind::Boolean)
         errorAt(ct, QStringLiteral("Boolean expression expected"));
     expect(Tok::Then);
@@ -345,6 +349,8 @@ StmtP Parser::parseWhile()
     next();
     const Token ct = tok();
     ExprP c = parseExpr();
+    if (c->type->kind == Kind::Variant)
+        c = coerce(std::move(c), tBool, ct);
     if (c->type->kind != Kind::Boolean)
         errorAt(ct, QStringLiteral("Boolean expression expected"));
     expect(Tok::Do);
@@ -365,6 +371,8 @@ StmtP Parser::parseRepeat()
     expect(Tok::Until);
     const Token ct = tok();
     ExprP c = parseExpr();
+    if (c->type->kind == Kind::Variant)
+        c = coerce(std::move(c), tBool, ct);
     if (c->type->kind != Kind::Boolean)
         errorAt(ct, QStringLiteral("Boolean expression expected"));
     return StmtP(new RepeatStmt(at.line, std::move(c), std::move(body)));

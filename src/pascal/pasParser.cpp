@@ -1,6 +1,7 @@
 // Parser setup (built-in types, constants, library routines), type syntax and declarations.
 #include "pasParser.h"
 #include "pasRtl.h"
+#include "pasVariant.h"
 
 #include <cmath>
 
@@ -43,9 +44,10 @@ Parser::Parser(Program& p) : prog(p)
     addType("Word", intType("Word", 16, false));
     addType("SmallInt", intType("SmallInt", 16, true));
     addType("NativeInt", tInt64);
-    addType("UInt64", intType("UInt64", 64, false));
-    addType("QWord", prog.types.back().get());
-    addType("NativeUInt", prog.types.back().get());
+    tUInt64 = intType("UInt64", 64, false);
+    addType("UInt64", tUInt64);
+    addType("QWord", tUInt64);
+    addType("NativeUInt", tUInt64);
     addType("Boolean", tBool);
     // Booleans of other widths: same values, their own size.
     for (const auto& [name, bits] : {std::pair{"ByteBool", 8}, std::pair{"WordBool", 16}, std::pair{"LongBool", 32}}) {
@@ -61,8 +63,25 @@ Parser::Parser(Program& p) : prog(p)
     for (const char* n : {"string", "AnsiString", "WideString", "UnicodeString", "ShortString", "PChar", "NativeString",
                           "AnyString", "tbtString", "tbtWideString", "tbtUnicodeString"})
         addType(n, tString);
-    for (const char* n : {"Double", "Single", "Extended", "Currency", "Real", "TDateTime"})
+    for (const char* n : {"Double", "Extended", "Real"})
         addType(n, tFloat);
+    // Same values as Double; a variant made of one records which it was.
+    for (const auto& [name, vt] : {std::pair{"Single", varSingle}, std::pair{"Currency", varCurrency},
+                                   std::pair{"TDateTime", varDate}}) {
+        Type* f = newType(Kind::Float, QString::fromLatin1(name));
+        f->varType = vt;
+        addType(name, f);
+        if (vt == varDate)
+            tDateTime = f;
+    }
+    tVariant = newType(Kind::Variant, "Variant");
+    addType("Variant", tVariant);
+    addType("OleVariant", tVariant);
+    {
+        Type* arr = newType(Kind::DynArray, "TVariantArray");
+        arr->elem = tVariant;
+        addType("TVariantArray", arr);
+    }
 
     auto addConst = [&](const char* name, Type* t, qint64 i) {
         Symbol* s = newSymbol(Symbol::Const, QString::fromLatin1(name));
@@ -73,6 +92,18 @@ Parser::Parser(Program& p) : prog(p)
     addConst("True", tBool, 1);
     addConst("False", tBool, 0);
     addConst("MaxInt", tInteger, 0x7FFFFFFF);
+    for (const VarTypeName& v : varTypeConstants())
+        addConst(v.name, tInteger, v.code);
+    addType("TVarType", intType("TVarType", 16, false));
+    {
+        Symbol* n = newSymbol(Symbol::Const, "Null");
+        n->type = tVariant;
+        var::setNull(n->value);
+        system.insert("null", n);
+        Symbol* u = newSymbol(Symbol::Const, "Unassigned");
+        u->type = tVariant;
+        system.insert("unassigned", u);
+    }
     {
         Symbol* s = newSymbol(Symbol::Const, "Pi");
         s->type = tFloat;

@@ -93,7 +93,7 @@ public:
     // built-in types
     Type* tException = nullptr;
     Type* tErrorKind = nullptr;
-    Type *tVoid, *tInt64, *tInteger, *tBool, *tChar, *tString, *tFloat, *tNil, *tDateTime, *tCardinal;
+    Type *tVoid, *tInt64, *tInteger, *tBool, *tChar, *tString, *tFloat, *tNil, *tDateTime, *tCardinal, *tUInt64, *tVariant;
 
     // ---- helpers ----
     Type* newType(Kind k, const QString& name)
@@ -349,6 +349,12 @@ public:
     ExprP coerce(ExprP e, Type* to, const Token& at);
     ExprP toArray(ExprP e, Type* to, const Token& at);
     ExprP toSet(ExprP e, const Token& at);
+    // Integer arithmetic as the platform's compilers type it: Integer operands give a
+    // 32-bit Integer, Cardinals a Cardinal, a 64-bit operand an Int64 or UInt64.
+    bool unsignedOperand(const Expr* e);
+    Type* intResult(const Expr* l, const Expr* r);
+    Type* intArith(Type* t);
+    ExprP floatOperand(ExprP e);
 
     // ---- expressions ----
     ExprP parseExpr();
@@ -368,6 +374,8 @@ public:
     Type* parseProcType(const QString& name);
     Type* procTypeOf(Routine* r);
     ExprP indirectCall(ExprP callee, const Token& at);
+    ExprP routineValue(Symbol* s, int line);
+    ExprP bareRoutine(Type* want);
     ExprP parseInitialValue(Type* t);
     ExprP parseArrayConst(Type* t);
 

@@ -1,6 +1,7 @@
 #include "pasRtl.h"
 
 #include "pasFormat.h"
+#include "pasVariant.h"
 #include "platform/uDates.h"
 
 #include <QLocale>
@@ -50,13 +51,30 @@ bool parseFloat(const QString& text, double& out)
 
 } // namespace
 
+bool parseInt32(const QString& text, qint64& out)
+{
+    return parseInt(text, out) && out >= std::numeric_limits<qint32>::min() && out <= std::numeric_limits<qint32>::max();
+}
+
 void strToInt(Context&, Value* a, Value& r)
+{
+    if (!parseInt32(a[0].s, r.i))
+        raiseError(QStringLiteral("'%1' is not a valid integer value").arg(a[0].s));
+}
+
+void strToIntDef(Context&, Value* a, Value& r)
+{
+    if (!parseInt32(a[0].s, r.i))
+        r.i = a[1].i;
+}
+
+void strToInt64(Context&, Value* a, Value& r)
 {
     if (!parseInt(a[0].s, r.i))
         raiseError(QStringLiteral("'%1' is not a valid integer value").arg(a[0].s));
 }
 
-void strToIntDef(Context&, Value* a, Value& r)
+void strToInt64Def(Context&, Value* a, Value& r)
 {
     if (!parseInt(a[0].s, r.i))
         r.i = a[1].i;
@@ -284,6 +302,12 @@ void strToUInt64(Context&, Value* a, Value& r)
         raiseError(QStringLiteral("'%1' is not a valid integer value").arg(a[0].s));
 }
 
+void varIsNull(Context&, Value* a, Value& r) { r.i = var::typeOf(a[0]) == varNull; }
+void varIsEmpty(Context&, Value* a, Value& r) { r.i = var::typeOf(a[0]) == varEmpty; }
+void varTypeF(Context&, Value* a, Value& r) { r.i = var::typeOf(a[0]); }
+void varToStr(Context&, Value* a, Value& r) { r.s = var::text(a[0]); }
+void varToStrDef(Context&, Value* a, Value& r) { r.s = var::typeOf(a[0]) == varNull ? a[1].s : var::toStr(a[0]); }
+
 void randomize(Context& c, Value*, Value&) { c.rng.seed(std::random_device{}()); }
 
 void maxI(Context&, Value* a, Value& r) { r.i = std::max(a[0].i, a[1].i); }
@@ -373,8 +397,8 @@ const std::vector<NativeDecl>& nativeDecls()
 {
     static const std::vector<NativeDecl> decls = {
         {"function IntToStr(i: Int64): string;", intToStr},
-        {"function StrToInt(s: string): Int64;", strToInt},
-        {"function StrToIntDef(s: string; def: Int64): Int64;", strToIntDef},
+        {"function StrToInt(s: string): Integer;", strToInt},
+        {"function StrToIntDef(s: string; def: Integer): Integer;", strToIntDef},
         {"function FloatToStr(e: Extended): string;", floatToStr},
         {"function StrToFloat(s: string): Extended;", strToFloat},
         {"function StrToFloatDef(s: string; def: Extended): Extended;", strToFloatDef},
@@ -424,6 +448,11 @@ const std::vector<NativeDecl>& nativeDecls()
         {"function ExceptionToString(er: TIFException; Param: string): string;", exceptionToString},
         {"procedure RaiseLastException;", raiseLastException},
         {"procedure Randomize;", randomize},
+        {"function VarIsNull(const V: Variant): Boolean;", varIsNull},
+        {"function VarIsEmpty(const V: Variant): Boolean;", varIsEmpty},
+        {"function VarType(const V: Variant): TVarType;", varTypeF},
+        {"function VarToStr(const V: Variant): string;", varToStr},
+        {"function VarToStrDef(const V: Variant; const ADefault: string): string;", varToStrDef},
         {"function PadL(s: string; i: Longint): string;", padL},
         {"function PadR(s: string; i: Longint): string;", padR},
         {"function PadZ(s: string; i: Longint): string;", padZ},
@@ -435,8 +464,8 @@ const std::vector<NativeDecl>& nativeDecls()
         {"procedure WStrSet(c: Char; i: Integer; var s: string);", strSet},
         {"function UIntToStr(i: Cardinal): string;", uintToStr},
         {"function Int64ToStr(i: Int64): string;", intToStr},
-        {"function StrToInt64(s: string): Int64;", strToInt},
-        {"function StrToInt64Def(s: string; def: Int64): Int64;", strToIntDef},
+        {"function StrToInt64(s: string): Int64;", strToInt64},
+        {"function StrToInt64Def(s: string; def: Int64): Int64;", strToInt64Def},
         {"function UInt64ToStr(i: UInt64): string;", uint64ToStr},
         {"function StrToUInt64(s: string): UInt64;", strToUInt64},
     };

@@ -1,4 +1,5 @@
 #include "pasType.h"
+#include "pasVariant.h"
 
 namespace pas {
 
@@ -24,6 +25,7 @@ bool sameType(const Type* a, const Type* b)
     case Kind::String:
     case Kind::Void:
     case Kind::Nil:
+    case Kind::Variant:
         return true;
     case Kind::StaticArray:
         return a->lo == b->lo && a->hi == b->hi && sameType(a->elem, b->elem);
@@ -113,6 +115,11 @@ void copyValue(Value& dst, const Value& src, const Type* t)
     case Kind::ConstArray:
         dst.a = src.a;
         break;
+    case Kind::Variant: // the type code is shared and never changed
+        dst.i = src.i;
+        dst.s = src.s;
+        dst.a = src.a;
+        break;
     default:
         dst.i = src.i;
         break;
@@ -145,6 +152,7 @@ QVariant toVariant(const Value& v, const Type* t)
         qint64 mask = v.a ? qint64(v.a->bits[0]) : 0;
         return QVariant(mask);
     }
+    case Kind::Variant: return var::toQVariant(v);
     case Kind::Record: {
         QVariantList l;
         if (v.a)
@@ -184,6 +192,7 @@ void fromVariant(Value& v, const QVariant& q, const Type* t)
         v.a = std::move(agg);
         break;
     }
+    case Kind::Variant: var::fromQVariant(v, q); break;
     case Kind::Record: {
         initValue(v, t);
         const QVariantList l = q.toList();

@@ -23,6 +23,7 @@ enum class Kind : quint8 {
     ConstArray,  // parameter only: array of const
     Nil,
     Proc,        // procedural type: the cell's i holds the Routine* (0 for nil)
+    Variant,     // the value with its type code (pasVariant.h)
 };
 
 struct Type;
@@ -45,6 +46,7 @@ struct Type {
     QStringList enumNames;
     qint64 cells = 1;      // cells a value of this type occupies (records, static arrays)
     const Routine* signature = nullptr; // procedural types: parameters and result
+    int varType = 0;       // floats: the variant type code they take (Single, Currency, TDateTime)
 
     bool isOrdinal() const
     {
@@ -57,7 +59,7 @@ struct Type {
     {
         return kind == Kind::String || kind == Kind::Record || kind == Kind::StaticArray
             || kind == Kind::DynArray || kind == Kind::Set || kind == Kind::OpenArray
-            || kind == Kind::ConstArray;
+            || kind == Kind::ConstArray || kind == Kind::Variant;
     }
     qint64 length() const { return hi - lo + 1; }
     int fieldIndex(const QString& key) const;

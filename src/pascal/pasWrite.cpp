@@ -1,6 +1,7 @@
 #include "pasWrite.h"
 
 #include "pasNumberText.h"
+#include "pasVariant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@ namespace pas {
 
 bool writable(const Type* t)
 {
-    return t->isOrdinal() || t->kind == Kind::Float || t->kind == Kind::String;
+    return t->isOrdinal() || t->kind == Kind::Float || t->kind == Kind::String || t->kind == Kind::Variant;
 }
 
 QString writeText(const Value& v, const Type* t, qint64 width, qint64 decimals)
@@ -22,6 +23,7 @@ QString writeText(const Value& v, const Type* t, qint64 width, qint64 decimals)
     case Kind::Boolean: s = v.i ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
     case Kind::Char: s = QChar(char16_t(v.i)); break;
     case Kind::String: s = v.s; break;
+    case Kind::Variant: s = var::text(v); break;
     case Kind::Enum: s = ordinalText(v.i, t); break;
     case Kind::Float:
         if (decimals >= 0) {
@@ -48,6 +50,8 @@ QString WriteArgExpr::evalStr(Context& ctx)
         v.f = x->evalFloat(ctx);
     else if (x->type->kind == Kind::String)
         v.s = x->evalStr(ctx);
+    else if (x->type->kind == Kind::Variant)
+        x->evalValue(ctx, v);
     else
         v.i = x->evalInt(ctx);
     return writeText(v, x->type, width ? width->evalInt(ctx) : -1, decimals ? decimals->evalInt(ctx) : -1);

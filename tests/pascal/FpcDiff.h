@@ -33,6 +33,7 @@ type
     erCustomError);
   NativeString = UnicodeString;
   AnyString = UnicodeString;
+  TVariantArray = array of Variant;
   EDialectError = class(Exception)
   public
     Kind: TIFException;

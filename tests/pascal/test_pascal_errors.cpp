@@ -39,7 +39,7 @@ TEST(CompileMessages, TableOfErrors)
         {"begin end", "[Error] (1:10): '.' expected but end of file found"},
         {"{$IFDEF X} begin end.", "[Error] (1:22): Missing {$ENDIF}"},
         {"const C = 1 div 0; begin end.", "[Error] (1:13): Division by zero"},
-        {"var s: string; begin s := s + 1; end.", "[Error] (1:29): Operator not applicable to 'string' and 'Int64'"},
+        {"var s: string; begin s := s + 1; end.", "[Error] (1:29): Operator not applicable to 'string' and 'Integer'"},
         {"begin writeln('x' ; end.", "[Error] (1:19): ')' expected but ';' found"},
         {"var a: array[1..2000000000] of Integer; begin end.", "[Error] (1:14): Invalid array bounds"},
         {"type R = record a: array[1..1000] of Integer; end; var a: array[1..100000] of R; begin end.", "[Error] (1:59): Array too large"},
@@ -74,7 +74,7 @@ TEST(RuntimeErrors, CarryTheLineOfTheFailingStatement)
         {"var x: Int64;\nbegin\n x := Round(1e300); end.", "Runtime error at line 3: Invalid floating point operation"},
         {"var s: string;\nbegin\n SetLength(s, 2000000000); end.", "Runtime error at line 3: Out of memory"},
         {"var a: array of Integer;\nbegin\n SetLength(a, 100000000); end.", "Runtime error at line 3: Out of memory"},
-        {"var s: string;\nbegin\n s := StringOfChar('x', 1 shl 40); end.", "Runtime error at line 3: Out of memory"},
+        {"var s: string;\nbegin\n s := StringOfChar('x', Int64(1) shl 40); end.", "Runtime error at line 3: Out of memory"},
         {"procedure R(n: Integer); begin R(n + 1); end;\nbegin R(0); end.", "Runtime error at line 1: Stack overflow"},
     };
     for (const E& c : cases) {

@@ -47,18 +47,84 @@ TEST(SameAsFpc, NumbersAsText)
          " for i := 0 to 15 do writeln(FloatToStr(a[i]));"},
         {"Format of reals", "var a: array[0..5] of Double; i: Integer;",
          "a[0] := 1234.5; a[1] := -1.5e-7; a[2] := 2/3; a[3] := 0; a[4] := 123456789; a[5] := 2.675;"
-         " for i := 0 to 5 do writeln(Format('%e|%.3e|%.1e|%f|%.1f|%n|%10.2f|%-10.1f|', [a[i], a[i], a[i], a[i], a[i], a[i], a[i], a[i]]));"},
+         // %e without a precision is left out: Free Pascal writes 17 digits, the dialect's
+         // run time 15 (checked in test_pascal_dialect.cpp).
+         " for i := 0 to 5 do writeln(Format('%.3e|%.1e|%f|%.1f|%n|%10.2f|%-10.1f|', [a[i], a[i], a[i], a[i], a[i], a[i], a[i]]));"},
         {"Format of integers", "var i: Integer; j: Int64;",
          "i := -1; j := 255; writeln(Format('%*d|%-*d|%*.*f|%.*f|%x|%X|%.4x|%d|%u|%5.3d|%1:s|%0:d', [6, 42, 4, 7, 8, 2, 3.14159, 1, 2.25]));"
          " writeln(Format('%x|%d|%x|%u|%2:x', [i, i, j, i]));"},
         {"IntToHex", "var i: Integer; j: Int64;",
          "i := -1; j := -2; writeln(IntToHex(i, 8), ' ', IntToHex(-1, 2), ' ', IntToHex(255, 1), ' ', IntToHex(255, 4), ' ', IntToHex(-2, 16));"
          " j := $123456789; writeln(IntToHex(j, 4));"},
-        // Integer arithmetic is done in 64 bits and wraps when stored, as Free Pascal
-        // does on 64-bit systems; Int64 never wraps before 2^63.
+        // An Integer product written directly (i * i) is left out: Free Pascal computes it
+        // in 64 bits on 64-bit systems, the dialect in 32 (checked in test_pascal_dialect.cpp).
         {"Integer and Int64", "var i, k: Integer; j: Int64; c: Cardinal;",
-         "i := 100000; k := i * i; j := i; j := j * j; writeln(k, ' ', j, ' ', i * i); i := MaxInt; k := i + 1; writeln(k);"
+         "i := 100000; k := i * i; j := i; j := j * j; writeln(k, ' ', j); i := MaxInt; k := i + 1; writeln(k);"
          " c := 4000000000; c := c + c; writeln(c); k := -7; writeln(k div 2, ' ', k mod 3, ' ', k shr 28, ' ', Abs(k));"},
+    });
+}
+
+TEST(SameAsFpc, UInt64)
+{
+    expectSameAsFpc({
+        {"above 2^63", "var a, b, m: UInt64;",
+         "a := 18446744073709551615; b := 9223372036854775808; m := High(UInt64);"
+         " writeln(a, ' ', b, ' ', m, ' ', a > b, ' ', b > 1, ' ', a = m, ' ', b < a, ' ', a >= 9223372036854775807, ' ', b <= 5);"
+         " writeln(a div 3, ' ', a mod 10, ' ', b div 2, ' ', a - 1, ' ', b + b, ' ', b * 3, ' ', a div b, ' ', a xor b, ' ', a shr 60);"
+         " writeln(IntToStr(a), ' ', UInt64ToStr(b), ' ', (b / 2):0:0, ' ', b > 1.5);"},
+    });
+}
+
+TEST(SameAsFpc, ProceduralValues)
+{
+    expectSameAsFpc({
+        {"routine assigned and passed without @",
+         "type TProc = procedure; TF = function(i: Integer): Integer; var p, q: TProc; f: TF;"
+         " procedure Hello; begin writeln('hello'); end;"
+         " function Twice(i: Integer): Integer; begin Result := i * 2; end;"
+         " function Apply(fn: TF; x: Integer): Integer; begin Result := fn(x) + 1; end;",
+         // p = nil itself is left out: Free Pascal reads p as a call there (the dialect
+         // compares; checked in test_pascal_dialect.cpp).
+         "writeln(Assigned(p), ' ', @p = nil); p := Hello; q := p; f := Twice; q; writeln(f(4), ' ', Apply(Twice, 5), ' ',"
+         " Assigned(p), ' ', @p = @q); p := nil; writeln(Assigned(p), ' ', @p = nil, ' ', @f <> nil); f := nil; writeln(@f = nil, ' ', Assigned(f));"},
+    });
+}
+
+// Variant type codes of text are left out: Free Pascal 3.2 tags a string literal
+// varString and a string variable varOleStr, the dialect varUString for both.
+TEST(SameAsFpc, Variants)
+{
+    expectSameAsFpc({
+        {"Null, Unassigned and the type codes",
+         "var v: Variant; i: Integer; d: Double; b: Boolean; j: Int64; by: Byte; c: Cardinal; sm: SmallInt; u: UInt64; t: TDateTime;",
+         "writeln(VarType(v), ' ', VarIsEmpty(v), ' ', VarIsNull(v)); v := Null; writeln(VarType(v), ' ', VarIsEmpty(v), ' ', VarIsNull(v));"
+         " v := Unassigned; writeln(VarType(v), ' ', VarIsEmpty(v)); i := 42; v := i; writeln(VarType(v), ' ', v);"
+         " d := 1.5; v := d; writeln(VarType(v), ' ', v); b := True; v := b; writeln(VarType(v), ' ', v);"
+         " j := 10000000000; v := j; writeln(VarType(v), ' ', v); by := 200; v := by; writeln(VarType(v));"
+         " c := 4000000000; v := c; writeln(VarType(v), ' ', v); sm := -5; v := sm; writeln(VarType(v)); u := 5; v := u; writeln(VarType(v));"
+         " t := 2; v := t; writeln(VarType(v));"
+         " v := 0; writeln(VarType(v)); v := 128; writeln(VarType(v)); v := 256; writeln(VarType(v)); v := 40000; writeln(VarType(v));"
+         " v := 70000; writeln(VarType(v)); v := 3000000000; writeln(VarType(v)); v := -200; writeln(VarType(v)); v := 2 * 3; writeln(VarType(v));"
+         " writeln(varEmpty, ' ', varNull, ' ', varSmallint, ' ', varInteger, ' ', varSingle, ' ', varDouble, ' ', varCurrency, ' ', varDate, ' ',"
+         " varOleStr, ' ', varBoolean, ' ', varVariant, ' ', varUnknown, ' ', varShortInt, ' ', varByte, ' ', varWord, ' ', varLongWord, ' ',"
+         " varInt64, ' ', varString, ' ', varUString, ' ', varArray, ' ', varByRef, ' ', varTypeMask);"},
+        {"to and from the ordinary types", "var v: Variant; i: Integer; d: Double; s: string; c: Char;",
+         "v := '12'; i := v; writeln(i + 1); v := 3.7; i := v; writeln(i); v := 2.5; i := v; writeln(i); v := -2.5; i := v; writeln(i);"
+         " v := 42; s := v; writeln(s + '!'); v := 1.25; s := v; writeln(s); v := True; s := v; writeln(s); i := v; writeln(i);"
+         " v := '3.5'; d := v; writeln(d:0:2); s := 'héllo'; v := s; s := v; writeln(s, ' ', Length(s), ' ', VarToStr(v)); c := 'z'; v := c; writeln(v);"
+         " v := 5; i := v * 2 + 1; writeln(i); v := 'x'; s := 'a' + v; writeln(s); v := 5; writeln(IntToStr(v));"
+         " try v := Null; i := v; writeln(i); except writeln('no Integer of Null'); end;"
+         " try v := 'abc'; i := v; writeln(i); except writeln('no Integer of abc'); end;"},
+        {"operators", "var v, w, x: Variant;",
+         "v := 10; w := 5; x := v + w; writeln(x, ' ', VarType(x)); v := '10'; x := v + w; writeln(x, ' ', VarType(x));"
+         " v := 'ab'; w := 'cd'; writeln(v + w); v := 10; w := 4; writeln(v - w, ' ', v * w, ' ', v / w, ' ', v div w, ' ', v mod w, ' ', VarType(v / w));"
+         " w := 2.5; x := v * w; writeln(x, ' ', VarType(x)); writeln(v = 10, ' ', v > 5, ' ', v < 5, ' ', v <> 10, ' ', v = '10', ' ', v < '9');"
+         " v := 'abc'; w := 'abd'; writeln(v < w, ' ', v = w, ' ', v = 'abc', ' ', v = 'ABC'); v := Null; writeln(VarIsNull(v + 1), ' ', v = Null, ' ', v = 1);"
+         " v := True; w := False; writeln(v and w, ' ', v or w, ' ', not v, ' ', v xor w); v := True; w := 1; writeln(v + w, ' ', VarType(v + w));"
+         " v := 6; w := 3; writeln(v and w, ' ', v or w, ' ', v xor w, ' ', -v); v := 100000; w := 100000; x := v * w; writeln(x, ' ', VarType(x));"
+         " v := '2'; w := '3'; writeln(v * w, ' ', VarType(v * w), ' ', v - w); v := 1; if v = 1 then writeln('one');"},
+        {"TVariantArray", "var a: TVariantArray; i: Integer;",
+         "SetLength(a, 3); a[0] := 1; a[1] := 2.5; a[2] := True; for i := 0 to High(a) do writeln(a[i], ' ', VarType(a[i])); a[0] := a[0] + a[1]; writeln(a[0]);"},
     });
 }
 
