@@ -1,5 +1,6 @@
-// cinelune-cli snapshot: the picture of a file at a given time, written as the
-// presenter's snapshot service writes it (a 32-bit bitmap file).
+// cinelune-cli snapshot: the picture a user would see after going to a time code or
+// stepping frames from the start, through the player's own chain and navigation,
+// written as PNG or as the snapshot service's bitmap file.
 #include "uCliCommand.h"
 
 #include "orvpack/uDecoders.h"
@@ -11,29 +12,83 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QThread>
 
 static int runSnapshot(const QStringList& args);
 
-static const CliCommand snapshotCommand("snapshot", "snapshot FILE OUT.bmp [--at MS]",
-                                        "write the picture of FILE at MS milliseconds (default 0) as a bitmap file",
-                                        runSnapshot);
+static const CliCommand snapshotCommand(
+    "snapshot", "snapshot FILE OUT.png|OUT.bmp [--at TIMECODE|MS | --frames N] [--flip-vertical] [--flip-horizontal]",
+    "write the picture of FILE at a time code (hh:mm:ss:ff) or after N frame steps, and print its time code",
+    runSnapshot);
+
+namespace {
+
+constexpr int kSettleMs = 5000;
+
+// Runs the event loop until the condition holds or the time is up.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A seek or a step is over once the chain has a new picture and is no longer changing.
+bool Settle(TTimerNavman& nav, const TVideoSink& video, quint64 before)
+{
+    return WaitUntil(
+        [&] {
+            TFilterState st;
+            return video.FrameSerial() != before && nav.Graph()->GetState(0, st) != VFW_S_STATE_INTERMEDIATE;
+        },
+        kSettleMs);
+}
+
+} // namespace
 
 static int runSnapshot(const QStringList& args)
 {
     QStringList rest = args;
-    qint64 atMs = 0;
-    const int at = int(rest.indexOf(QStringLiteral("--at")));
-    if (at >= 0) {
-        bool ok = false;
-        atMs = at + 1 < rest.size() ? rest[at + 1].toLongLong(&ok) : 0;
-        if (!ok || atMs < 0)
-            return cliUsageError(snapshotCommand, QStringLiteral("--at needs a number of milliseconds"));
+    const auto take = [&](const QString& option, QString& value) {
+        const int at = int(rest.indexOf(option));
+        if (at < 0)
+            return true;
+        if (at + 1 >= rest.size())
+            return false;
+        value = rest[at + 1];
         rest.remove(at, 2);
-    }
+        return true;
+    };
+    const auto flag = [&](const QString& option) { return rest.removeAll(option) > 0; };
+    QString at, frames;
+    if (!take(QStringLiteral("--at"), at) || !take(QStringLiteral("--frames"), frames))
+        return cliUsageError(snapshotCommand, QStringLiteral("--at and --frames need a value"));
+    const bool flipVertical = flag(QStringLiteral("--flip-vertical"));
+    const bool flipHorizontal = flag(QStringLiteral("--flip-horizontal"));
+    if (!at.isEmpty() && !frames.isEmpty())
+        return cliUsageError(snapshotCommand, QStringLiteral("--at and --frames exclude each other"));
+    static const QRegularExpression timeCode(QStringLiteral("^\\d+:\\d\\d:\\d\\d:\\d\\d$"));
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    if (!at.isEmpty() && !timeCode.match(at).hasMatch() && !digits.match(at).hasMatch())
+        return cliUsageError(snapshotCommand, QStringLiteral("--at needs a time code hh:mm:ss:ff or milliseconds"));
+    bool ok = true;
+    const int steps = frames.isEmpty() ? 0 : frames.toInt(&ok);
+    if (!ok || steps < 0)
+        return cliUsageError(snapshotCommand, QStringLiteral("--frames needs a number of frames"));
     if (rest.size() != 2)
-        return cliUsageError(snapshotCommand, QStringLiteral("expected FILE and OUT.bmp"));
+        return cliUsageError(snapshotCommand, QStringLiteral("expected FILE and OUT"));
     const QString file = rest[0], out = rest[1];
+    const QString suffix = QFileInfo(out).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("bmp"))
+        return cliUsageError(snapshotCommand, QStringLiteral("OUT must end in .png or .bmp"));
     if (!QFileInfo::exists(file)) {
         cliErr(QStringLiteral("cinelune-cli snapshot: '%1' does not exist").arg(file));
         return 1;
@@ -59,25 +114,44 @@ static int runSnapshot(const QStringList& args)
         cliErr(QStringLiteral("cinelune-cli snapshot: '%1' has no picture to take").arg(file));
         code = 1;
     } else {
+        quint64 before = video.FrameSerial();
         nav.Pause();
-        const quint64 before = video.FrameSerial();
-        nav.SeekTo(atMs * 10000);
-        QElapsedTimer t;
-        t.start();
-        while (video.FrameSerial() == before && t.elapsed() < 5000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
+        // The first picture, and the frame duration the observer reports with it.
+        Settle(nav, video, before);
+        WaitUntil([&] { return nav.FrameDuration() > 1; }, kSettleMs);
+        bool settled = true;
+        if (!at.isEmpty()) {
+            before = video.FrameSerial();
+            if (digits.match(at).hasMatch())
+                nav.SeekTo(at.toLongLong() * 10000);
+            else
+                nav.waStrPosition->SetValue(at);
+            settled = Settle(nav, video, before);
+        } else if (steps > 0) {
+            for (int i = 0; i < steps && settled; ++i) {
+                before = video.FrameSerial();
+                nav.naAvanceFrame->Execute();
+                settled = Settle(nav, video, before);
+            }
         }
-        const QImage frame = video.LatestFrame();
+        QImage frame = video.LatestFrame();
+        if (!frame.isNull() && (flipVertical || flipHorizontal))
+            frame = frame.mirrored(flipHorizontal, flipVertical);
         QFile f(out);
-        if (frame.isNull()) {
+        if (frame.isNull() || !settled) {
             cliErr(QStringLiteral("cinelune-cli snapshot: no picture came from '%1'").arg(file));
             code = 1;
-        } else if (!f.open(QIODevice::WriteOnly) || f.write(TWindowLessMan::BitmapFile(frame)) < 0) {
+        } else if (suffix == QLatin1String("png") ? !frame.save(out, "PNG")
+                                                  : (!f.open(QIODevice::WriteOnly)
+                                                     || f.write(TWindowLessMan::BitmapFile(frame)) < 0)) {
             cliErr(QStringLiteral("cinelune-cli snapshot: cannot write '%1'").arg(out));
             code = 1;
         } else {
-            cliOut(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()));
+            const int64_t position = nav.RefreshPosition();
+            cliOut(QStringLiteral("%1 %2x%3")
+                       .arg(TTimerNavman::TimeCodeText(nav.FrameDuration(), position))
+                       .arg(frame.width())
+                       .arg(frame.height()));
         }
     }
     nav.Stop();

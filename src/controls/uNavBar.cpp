@@ -1,6 +1,7 @@
 #include "uNavBar.h"
 
 #include "uOrvControls.h"
+#include "uOrvImages.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@ TOrvImgSpeedButton* stepButton(QWidget* panel, const char* name, int left, int w
     b->setGeometry(left, 4, width, 32);
     b->SetHotTrackImageIndex(0);
     b->SetLinkCaption(false);
+    b->SetImages(TdmOrvPackImages::AcquireImages()->ilOrvPack);
     return b;
 }
 
@@ -104,8 +106,20 @@ QList<QAbstractButton*> TNavBar::Buttons() const
             AvanceLowBtn,   AvanceMediumBtn, AvanceHighBtn, AvanceTrackBtn};
 }
 
+TNavBar::~TNavBar()
+{
+    Unbind();
+    for (QAbstractButton* b : Buttons()) {
+        (void)b;
+        TdmOrvPackImages::ReleaseImages();
+    }
+}
+
 void TNavBar::Unbind()
 {
+    for (QAbstractButton* b : Buttons())
+        if (auto* ob = qobject_cast<TOrvImgSpeedButton*>(b))
+            ob->SetAction(nullptr);
     for (const auto& c : std::as_const(m_links))
         disconnect(c);
     m_links.clear();

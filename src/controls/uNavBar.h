@@ -3,6 +3,8 @@
 // position edit and the duration label. It has no behaviour of its own: Bind ties it
 // to a navigation manager's signals and slots, as a player's widgets bind to the
 // player, so the manager knows no widget and this library needs no media header.
+#include "uOrvControls.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
@@ -18,6 +20,7 @@ class TNavBar : public QFrame {
     Q_OBJECT
 public:
     explicit TNavBar(QWidget* parent = nullptr);
+    ~TNavBar() override;
 
     QSlider* tb;
     QFrame* Panel;
@@ -87,10 +90,17 @@ void TNavBar::Bind(TNavigator* nav)
     OnPositionEntered = [nav = QPointer<TNavigator>(nav)](const QString& text) {
         return nav && nav->PositionEntered(text);
     };
-    for (QAbstractButton* b : Buttons())
+    for (QAbstractButton* b : Buttons()) {
+        // Each button shows its action (caption for Play, glyph, hint, state); the
+        // click is the manager's, which picks the step by Shift.
+        if (auto* ob = qobject_cast<TOrvImgSpeedButton*>(b)) {
+            ob->SetOwnClick(true);
+            ob->SetAction(nav->NavButtonAction(b->objectName()));
+        }
         m_links << connect(b, &QAbstractButton::clicked, nav, [nav, name = b->objectName()] {
             nav->NavButtonClicked(name);
         });
+    }
     const auto hints = [this, nav] {
         for (QAbstractButton* b : Buttons())
             if (const QString hint = nav->NavButtonHint(b->objectName()); !hint.isEmpty())

@@ -2,11 +2,13 @@
 
 #include "uBoxedRecords.h"
 #include "uCapsConverter.h"
+#include "uMediaPlatform.h"
 #include "uOrvNotifier.h"
 #include "uOrvTransform.h"
 #include "platform/uMessageIds.h"
 #include "platform/uMessages.h"
 
+#include <cmath>
 #include <new>
 
 GST_DEBUG_CATEGORY_STATIC(orv_audio_notifier_debug);
@@ -126,12 +128,36 @@ gboolean SinkEvent(GstBaseTransform* t, GstEvent* event)
     return GST_BASE_TRANSFORM_CLASS(t_audio_notifier_parent_class)->sink_event(t, event);
 }
 
+// A file that holds this stream alone (ADTS, MP3, AC-3 elementary files), whose
+// frames and tags tell no bit rate: its size over its length. With the lock held.
+void TakeAverageBitRate(TAudioNotifier* self)
+{
+    TAudioNotifierState& s = self->s;
+    if (!s.described || s.current.BitsPerSample > 0 || s.current.BitRate > 0)
+        return;
+    GstPad* sink = GST_BASE_TRANSFORM_SINK_PAD(GST_BASE_TRANSFORM(self));
+    TPadRef peer = TPadRef::Adopt(gst_pad_get_peer(sink));
+    TElementRef source = peer ? PinFilter(peer.get()) : TElementRef();
+    if (!source || source->numsrcpads != 1)
+        return;
+    gint64 bytes = -1, length = -1;
+    if (!gst_pad_peer_query_duration(sink, GST_FORMAT_BYTES, &bytes) || bytes <= 0
+        || !gst_pad_peer_query_duration(sink, GST_FORMAT_TIME, &length) || length < GST_SECOND / 10)
+        return;
+    const double rate = double(bytes) * 8.0 * double(GST_SECOND) / double(length);
+    s.current.BitRate = int32_t(std::min<double>(std::lround(rate), G_MAXINT32));
+    ApplyAudioDescription(s.current);
+    GST_DEBUG_OBJECT(self, "bit rate %d from the file's size over its length", s.current.BitRate);
+}
+
 void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
 {
     TAudioNotifier* self = Self(base);
     TAudioNotifierState& s = self->s;
-    if (first)
+    if (first) {
+        TakeAverageBitRate(self);
         Report(self);
+    }
     s.previous = s.current;
     if (Base(self).formatReporting) {
         s.ring.Push(s.current);

@@ -1,5 +1,7 @@
 #include "uSourceBin.h"
 
+#include "uSourceTimeline.h"
+
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
@@ -37,6 +39,7 @@ struct TSourceState {
     std::chrono::steady_clock::time_point lastChange;
     std::vector<TBlockedPad> streams;
     QString file;
+    TSourceTimeline timeline;
 
     void Touch()
     {
@@ -135,13 +138,15 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer data)
     g_free(padName);
     gst_pad_set_active(b.ghost.get(), TRUE);
     gst_element_add_pad(bin, b.ghost.get());
+    st->timeline.AddStream(pad, b.inner.get());
     std::lock_guard lock(st->mutex);
     st->streams.push_back(std::move(b));
     st->Touch();
 }
 
-void DropStream(GstElement* bin, TBlockedPad& b)
+void DropStream(GstElement* bin, TSourceState* st, TBlockedPad& b)
 {
+    st->timeline.RemoveStream(b.split.get());
     gst_element_remove_pad(bin, b.ghost.get());
     gst_element_set_state(b.queue.get(), GST_STATE_NULL);
     gst_bin_remove(GST_BIN(bin), b.queue.get());
@@ -165,7 +170,7 @@ void OnPadRemoved(GstElement*, GstPad* pad, gpointer data)
             }
     }
     for (auto& b : gone)
-        DropStream(bin, b);
+        DropStream(bin, st, b);
 }
 
 // A demuxer whose only output is one pad of a fixed name (tag readers, WAV) has shown
@@ -291,7 +296,7 @@ void RemoveStreams(GstElement* bin, TSourceState* st)
         gone.swap(st->streams);
     }
     for (auto& b : gone)
-        DropStream(bin, b);
+        DropStream(bin, st, b);
 }
 
 } // namespace
@@ -357,6 +362,7 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
         st->lastChange = std::chrono::steady_clock::now();
         st->file.clear();
     }
+    st->timeline.Reset();
     const QFileInfo info(fileName);
     if (fileName.isEmpty() || !info.isFile() || !info.isReadable()) {
         gst_element_set_locked_state(bin, FALSE);
@@ -392,8 +398,16 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
         gst_element_set_locked_state(bin, FALSE);
         return E_FAIL;
     }
-    std::lock_guard lock(st->mutex);
-    st->file = fileName;
+    QStringList demuxers;
+    {
+        std::lock_guard lock(st->mutex);
+        st->file = fileName;
+        for (GstElement* d : st->demuxers)
+            if (GstElementFactory* f = gst_element_get_factory(d))
+                demuxers << QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)));
+    }
+    st->timeline.Settle();
+    st->timeline.Measure(info.absoluteFilePath(), demuxers);
     return S_OK;
 }
 

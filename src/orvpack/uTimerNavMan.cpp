@@ -535,6 +535,8 @@ void TTimerNavman::NavButtonClicked(const QString& button)
 
 void TTimerNavman::ShowNavigation()
 {
-    ShowDuration();
+    // Before a file is open the bar keeps its "durée".
+    if (m_duration > 0)
+        ShowDuration();
     UpdateSliderRange();
 }

@@ -57,6 +57,8 @@ public:
     // A click on a bar button, by its name ("PlayBtn", "ReculeTrackBtn", ...); Shift
     // picks the long steps.
     void NavButtonClicked(const QString& button);
+    // The action a bar button shows (caption, glyph, hint); none for an unknown button.
+    TCustomAbstractAction* NavButtonAction(const QString& button) const;
     // The hint a bar button shows (the action it runs); empty for an unknown button.
     QString NavButtonHint(const QString& button) const;
     // Sends the duration text and the slider range again, for a bar just bound.
@@ -134,7 +136,6 @@ private:
     // duration stays 1, and a frames field in 100 ns units would be meaningless.
     int64_t TextFrame() const;
     void UpdateSliderRange();
-    TCustomAbstractAction* NavButtonAction(const QString& button) const;
 
     int64_t m_duration = 0;
     int64_t m_frame = 0;

@@ -2,6 +2,7 @@
 
 #include "uBoxedRecords.h"
 #include "uBufferMap.h"
+#include "uFlashVideoHeader.h"
 #include "uMpeg2Header.h"
 #include "uOrvNotifier.h"
 #include "uOrvTransform.h"
@@ -166,6 +167,12 @@ void Analyse(TVideoNotifier* self, GstBuffer* buf)
             return;
         }
         AnalyseBytes(buf, [&](uint8_t* data, size_t n) { AnalyseDVType2(data, n, s.texts, s.frame, s.current); });
+    } else if (IsFourCCGuid(type.subtype) && FourCCText(type.subtype.Data1) == QLatin1String("FLAS")
+               && s.current.Width == 0) {
+        // Flash video without metadata: the size is in the picture header only.
+        TBufferMap map(buf, GST_MAP_READ);
+        if (map.ok() && ReadFlashVideoHeader(map.data(), map.size(), s.current))
+            GST_LOG_OBJECT(self, "flash video picture header: %s", qUtf8Printable(s.current.SizeText));
     } else if (type.formattype == mt::FORMAT_DvInfo) {
         if (s.current.SubtypeName.isEmpty())
             s.current.SubtypeName = s.dvType1Naming ? QStringLiteral("DV type 1") : VideoSubtypeName(type);

@@ -70,7 +70,8 @@ TEST(CliSnapshot, WritesTheBitmapOfThePicture)
     QFile::remove(out);
     const CliResult r = runCli({"snapshot", clip, out, "--at", "1000"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.trimmed(), "160x90");
+    // The time code of the picture written, and its size.
+    EXPECT_EQ(r.out.trimmed(), "0:00:01:00 160x90");
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray head = f.read(54);
@@ -84,7 +85,77 @@ TEST(CliSnapshot, WritesTheBitmapOfThePicture)
 
     EXPECT_EQ(runCli({"snapshot", clip}).code, 2);
     EXPECT_EQ(runCli({"snapshot", clip, out, "--at", "x"}).code, 2);
+    EXPECT_EQ(runCli({"snapshot", clip, out, "--frames", "-1"}).code, 2);
+    EXPECT_EQ(runCli({"snapshot", clip, out, "--at", "0:00:00:01", "--frames", "1"}).code, 2);
+    EXPECT_EQ(runCli({"snapshot", clip, dir + "/snapshot.jpg"}).code, 2);
     EXPECT_EQ(runCli({"snapshot", "/nonexistent.mp4", out}).code, 1);
+}
+
+// Clips whose frames show their own number in binary (ten blocks of 16 pixels on row
+// 60, white for a set bit): the picture written is exactly the frame asked for.
+int FrameNumber(const QImage& picture)
+{
+    int n = 0;
+    for (int bit = 0; bit < 10; ++bit)
+        if (qGray(picture.pixel(bit * 16 + 8, 60)) > 128)
+            n |= 1 << bit;
+    return n;
+}
+
+QString NumberedClip(const QString& name, const QString& rate, const QStringList& codec)
+{
+    const QString dir = testutil::fixtureDir() + "/cli";
+    QDir().mkpath(dir);
+    return testutil::MakeOnce(dir + "/" + name, [&](const QString& tmp) {
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                      "color=c=black:s=160x120:r=" + rate
+                                          + ",geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)))\\,235\\,16)':cb=128:cr=128",
+                                      "-t", "3"}
+                              + codec + QStringList{tmp});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    });
+}
+
+TEST(CliSnapshot, WritesExactlyTheFrameAskedFor)
+{
+    const QString ps = NumberedClip("numbered_gop12.mpg", "25",
+                                    {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2", "-f", "vob"});
+    const QString ntsc =
+        NumberedClip("numbered_2997.mp4", "30000/1001", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30"});
+    ASSERT_FALSE(ps.isEmpty());
+    ASSERT_FALSE(ntsc.isEmpty());
+    const QString out = testutil::fixtureDir() + "/cli/numbered.png";
+    const struct {
+        QString clip;
+        QStringList how;
+        const char* code;
+        int frame;
+    } cases[] = {
+        {ps, {"--at", "0:00:01:00"}, "0:00:01:00", 25},
+        {ps, {"--at", "0:00:00:13"}, "0:00:00:13", 13},
+        {ps, {"--frames", "5"}, "0:00:00:05", 5},
+        {ps, {"--at", "0:00:02:07"}, "0:00:02:07", 57},
+        {ntsc, {"--at", "0:00:01:15"}, "0:00:01:15", 44},  // 1 s + 15 frames of 1001/30000 s
+        {ntsc, {"--frames", "31"}, "0:00:01:01", 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((QFileInfo(c.clip).fileName() + " " + c.how.join(' ')).toStdString());
+        QFile::remove(out);
+        const CliResult r = runCli(QStringList{"snapshot", c.clip, out} + c.how);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), QString("%1 160x120").arg(c.code));
+        const QImage image(out, "PNG");
+        ASSERT_EQ(image.size(), QSize(160, 120));
+        EXPECT_EQ(FrameNumber(image), c.frame);
+    }
+    // Flipped as the presenter shows it: frame 1 has only its first block white.
+    ASSERT_EQ(runCli({"snapshot", ps, out, "--frames", "1", "--flip-horizontal"}).code, 0);
+    const QImage flipped(out, "PNG");
+    EXPECT_GT(qGray(flipped.pixel(160 - 8, 60)), 128);
+    EXPECT_LT(qGray(flipped.pixel(8, 60)), 128);
+    ASSERT_EQ(runCli({"snapshot", ps, out, "--frames", "1", "--flip-vertical"}).code, 0);
+    EXPECT_EQ(FrameNumber(QImage(out, "PNG").mirrored(false, true)), 1);
 }
 
 } // namespace

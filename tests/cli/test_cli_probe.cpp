@@ -167,6 +167,13 @@ TEST(CliProbe, CompressedAudioShowsItsBitRate)
          {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v",
           "mpeg2video", "-c:a", "mp2", "-b:a", "192k", "-f", "vob"},
          "audio: MPEG 48000 Hz 192 Kbit/s mono\n"},
+        // Elementary files without such tags: the file's size over its length.
+        {"probe_128k.aac", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "aac", "-b:a", "128k"},
+         "audio: AAC 48000 Hz 1[23]\\d Kbit/s mono\n"},
+        {"probe_128k.mp3", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "libmp3lame", "-b:a", "128k"},
+         "audio: MP3 48000 Hz 1[23]\\d Kbit/s mono\n"},
+        {"probe_128k.ac3", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "ac3", "-b:a", "128k"},
+         "audio: AC3 48000 Hz 128 Kbit/s mono\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -176,6 +183,17 @@ TEST(CliProbe, CompressedAudioShowsItsBitRate)
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QRegularExpression(c.audio))) << r.out.toStdString();
     }
+}
+
+// Flash video without metadata gives its size only in the picture header.
+TEST(CliProbe, FlashVideoWithoutMetadataShowsItsSize)
+{
+    const QString clip = MakeClip("probe_nometa.flv", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "1",
+                                                       "-c:v", "flv1", "-flvflags", "no_metadata"});
+    ASSERT_FALSE(clip.isEmpty());
+    const CliResult r = runCli({"probe", clip});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\nvideo: .* - 320x240\n"))) << r.out.toStdString();
 }
 
 TEST(CliProbe, OwnElementsLogInTheirDebugCategories)

@@ -2,6 +2,7 @@
 // building rules with their minimum block sizes, the description rule, the audio
 // texts and the wave format tag table.
 #include "orvpack/uAudioData.h"
+#include "orvpack/uFlashVideoHeader.h"
 #include "orvpack/uMpeg2Header.h"
 #include "orvpack/uVideoData.h"
 
@@ -218,6 +219,30 @@ TEST(Mpeg2Header, SequenceHeader)
     }
     TVideoData d;
     EXPECT_FALSE(ReadMpeg2SequenceHeader(nullptr, 100, d));
+}
+
+TEST(FlashVideoHeader, PictureSize)
+{
+    // 17-bit start code, 5-bit version, 8-bit temporal reference, 3-bit size code.
+    struct Case { std::vector<uint8_t> bytes; bool ok; const char* size; };
+    const Case cases[] = {
+        {{0, 0, 0x80, 0x02, 0x80}, true, "320x240"},              // code 5
+        {{0, 0, 0x80, 0x01, 0x00}, true, "352x288"},              // code 2
+        {{0, 0, 0x80, 0x00, 0x64, 0x32, 0x00}, true, "200x100"},  // code 0: 8-bit sizes
+        {{0, 0, 0x80, 0x00, 0x64}, false, ""},                    // code 0, short
+        {{0, 0, 0x80, 0x03, 0x80}, false, ""},                    // code 7: reserved
+        {{0, 0, 0x88, 0x02, 0x80}, false, ""},                    // version 2
+        {{0, 1, 0x80, 0x02, 0x80}, false, ""},                    // no start code
+    };
+    for (const Case& c : cases) {
+        TVideoData d;
+        EXPECT_EQ(ReadFlashVideoHeader(c.bytes.data(), c.bytes.size(), d), c.ok) << c.size;
+        if (c.ok) {
+            EXPECT_EQ(d.SizeText, QString::fromLatin1(c.size));
+        }
+    }
+    TVideoData d;
+    EXPECT_FALSE(ReadFlashVideoHeader(nullptr, 10, d));
 }
 
 TEST(WaveFormatTags, Table)

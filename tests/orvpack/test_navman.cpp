@@ -331,3 +331,39 @@ TEST(NavNtscRate, StepsLandInsideTheFrameTheyCount)
         EXPECT_EQ(p.man.RefreshPosition(), k * F);
     }
 }
+
+// The bar's buttons show their actions: Play's caption, every glyph, hints that follow
+// the state; the duration label reads "durée" until a file is open.
+TEST(NavBarBinding, ButtonsShowTheirActions)
+{
+    ShiftNavman n;
+    n.CreateDesignActions();
+    TNavBar bar;
+    bar.Bind(&n);
+    EXPECT_EQ(bar.DureeLab->text(), QStringLiteral("durée"));
+    EXPECT_EQ(bar.PlayBtn->text(), n.caPlay->Caption());
+    EXPECT_EQ(bar.PlayBtn->text(), QStringLiteral("Play"));
+    for (QAbstractButton* b : bar.Buttons()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_FALSE(b->toolTip().isEmpty());
+    }
+    EXPECT_TRUE(bar.AvanceLowBtn->text().isEmpty());  // glyph only
+    const QString playHint = bar.PlayBtn->toolTip();
+    n.caPlay->SetChecked(true);
+    EXPECT_EQ(bar.PlayBtn->text(), QStringLiteral("Pause"));
+    EXPECT_NE(bar.PlayBtn->toolTip(), playHint);
+    n.caPlay->SetChecked(false);
+    EXPECT_EQ(bar.PlayBtn->text(), QStringLiteral("Play"));
+    // A click runs the single step once, not the combined action as well.
+    int64_t target = -1, seeks = 0;
+    n.onAbsolutePosition = [&](int64_t rt) {
+        target = rt;
+        ++seeks;
+    };
+    bar.AvanceMediumBtn->click();
+    EXPECT_EQ(seeks, 1);
+    // Unbound, the buttons let their actions go.
+    bar.Bind<TTimerNavman>(nullptr);
+    EXPECT_EQ(bar.PlayBtn->Action(), nullptr);
+}

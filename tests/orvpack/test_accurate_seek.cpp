@@ -1,0 +1,136 @@
+// Frame-accurate navigation: clips whose every frame shows its own number in binary
+// (ten blocks of 16 pixels, white for a set bit), played through the player's chain;
+// after each seek and step the picture the renderer holds must be the frame whose
+// interval contains the position, and the time code must agree with it.
+#include "test_graph_fixture.h"
+
+#include "orvpack/uTimerNavMan.h"
+#include "orvpack/uVideoSink.h"
+
+#include <cmath>
+
+namespace {
+
+// Ten bits of the frame number across a 160x120 picture.
+const QString kNumbered =
+    "color=c=black:s=160x120:r=%1,geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)))\\,235\\,16)':cb=128:cr=128";
+
+QString NumberedClip(const QString& name, const QString& rate, const QStringList& codec)
+{
+    return orvtest::Clip(name, QStringList{"-f", "lavfi", "-i", kNumbered.arg(rate), "-t", "4"} + codec);
+}
+
+int FrameNumber(const QImage& picture)
+{
+    if (picture.width() < 160 || picture.height() < 120)
+        return -1;
+    int n = 0;
+    for (int bit = 0; bit < 10; ++bit)
+        if (qGray(picture.pixel(bit * 16 + 8, 60)) > 128)
+            n |= 1 << bit;
+    return n;
+}
+
+struct NumberedPlayer {
+    TTimerNavman man;
+    TVideoSink video{QStringLiteral("Orv VideoWindow")};
+    THeadlessRenderer audio{QStringLiteral("Orv Audio Renderer")};
+    TPlaybackChain chain;
+
+    NumberedPlayer()
+    {
+        man.CreateDesignActions();
+        const TFilterSet set = ChooseFilterSet(false);
+        chain.Source = set.Source;
+        chain.VideoDecoder = set.VideoDecoder;
+        chain.AudioDecoder = set.AudioDecoder;
+        chain.VideoRenderer = &video;
+        chain.AudioRenderer = &audio;
+    }
+    ~NumberedPlayer() { man.ResetPlaybackGraph(chain); }
+
+    int Open(const QString& file) { return man.OpenMediaFile(file, chain); }
+
+    // Runs the action (or seek) and waits for the new picture.
+    int After(const std::function<void()>& move)
+    {
+        const quint64 before = video.FrameSerial();
+        move();
+        const bool settled = graphtest::WaitFor([&] {
+            TFilterState st;
+            return video.FrameSerial() != before && man.Graph()->GetState(0, st) != VFW_S_STATE_INTERMEDIATE;
+        });
+        man.RefreshPosition();
+        return settled ? FrameNumber(video.LatestFrame()) : -2;
+    }
+};
+
+struct Kind {
+    const char* label;
+    QString (*clip)();
+    double fps;
+};
+
+QString MpegPs()
+{
+    return NumberedClip("numbered_ps.mpg", "25", {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2", "-f", "vob"});
+}
+QString MpegTs()
+{
+    return NumberedClip("numbered.ts", "25", {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2", "-f", "mpegts"});
+}
+QString Mp4Ntsc()
+{
+    return NumberedClip("numbered_2997.mp4", "30000/1001", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30"});
+}
+QString Mkv()
+{
+    return NumberedClip("numbered.mkv", "25", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "50"});
+}
+
+class AccurateSeek : public ::testing::TestWithParam<Kind> {};
+
+} // namespace
+
+TEST_P(AccurateSeek, SeeksAndStepsShowTheFrameOfThePosition)
+{
+    const Kind& kind = GetParam();
+    const QString clip = kind.clip();
+    ASSERT_FALSE(clip.isEmpty());
+    NumberedPlayer p;
+    ASSERT_EQ(p.Open(clip), kOpenVideoOnly);
+    EXPECT_EQ(p.After([&] { p.man.Pause(); }), 0);
+    ASSERT_TRUE(graphtest::WaitFor([&] { return p.man.FrameDuration() > 1; }));
+    const int64_t F = p.man.FrameDuration();
+    EXPECT_NEAR(1e7 / double(F), kind.fps, 0.01);
+    // The frame whose interval contains the position t (100 ns).
+    const auto frameAt = [&](int64_t t) { return int(std::floor(double(t) * kind.fps / 1e7 + 1e-9)); };
+
+    // Steps through the first group of pictures and beyond: each changes the picture.
+    for (int k = 1; k <= 14; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), k);
+        EXPECT_EQ(p.man.LastTimeText(), TTimerNavman::TimeCodeText(F, k * F));
+    }
+    // Time code seeks, forwards and back, inside and across groups.
+    for (const char* code : {"0:00:01:00", "0:00:00:05", "0:00:02:11", "0:00:01:13", "0:00:03:00", "0:00:00:00"}) {
+        SCOPED_TRACE(code);
+        const int64_t t = TTimerNavman::ParseTimeCode(code, F);
+        EXPECT_EQ(p.After([&] { p.man.waStrPosition->SetValue(code); }), frameAt(t));
+        EXPECT_EQ(p.man.LastTimeText(), code);
+    }
+    // Backward steps land on the frame before.
+    p.After([&] { p.man.SeekTo(40 * F); });
+    EXPECT_EQ(p.After([&] { p.man.naReculeFrame->Execute(); }), 39);
+    EXPECT_EQ(p.After([&] { p.man.naRecule10Frames->Execute(); }), 29);
+    // The length covers the last frame, and the last reachable position (two frame
+    // durations before it) shows the frame that contains it.
+    const int frames = int(std::lround(4 * kind.fps));
+    EXPECT_EQ(p.man.DurationText(), TTimerNavman::TimeCodeText(F, frames * F));
+    EXPECT_EQ(p.After([&] { p.man.naAvanceFin->Execute(); }), frameAt(p.man.EndTime() - F));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, AccurateSeek,
+                         ::testing::Values(Kind{"mpeg_ps", MpegPs, 25}, Kind{"ts", MpegTs, 25},
+                                           Kind{"mp4_2997", Mp4Ntsc, 30000.0 / 1001}, Kind{"mkv", Mkv, 25}),
+                         [](const auto& info) { return std::string(info.param.label); });
