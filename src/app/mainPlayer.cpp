@@ -21,9 +21,11 @@
 #include "uAppColors.h"
 #include "uAppLog.h"
 #include "uBaseCommon.h"
+#include "uDesktopPlayer.h"
 #include "uHardwareDecoders.h"
 #include "uMainActions.h"
 #include "uMainStatusBar.h"
+#include "uOpenFromOutside.h"
 #include "uOptionsFrame.h"
 #include "uOrvAppliMan.h"
 #include "uStoreGuard.h"
@@ -182,6 +184,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     m_countsPanel = 0;
     m_messagePanel = 1;
     m_extensions = TMainActionList::ParseExtensions(TMainActionList::DefaultExtensions());
+
+    // Files from outside: a path without a switch goes to the open action; the
+    // desktop's bus reaches the same actions once main() publishes it.
+    outside = new TOpenFromOutside(this);
+    desktop = new TDesktopPlayer(this);
+    sw->DefaultAction = al->waOuvrir;
     LayoutWindow();
 }
 
@@ -236,6 +244,8 @@ void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
         OptionsFrame->ShowFile(OptionsFrame->feBase, path);
     box->SetConnection(db);
     RefreshCounts();
+    if (outside)
+        outside->CatalogueOpened();
 }
 
 // ---------------------------------------------------------------------------
@@ -614,10 +624,33 @@ void Tmainform::dropEvent(QDropEvent* e)
     if (paths.isEmpty())
         return;
     e->acceptProposedAction();
-    if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
-        box->OpenFolder(paths.first());
-    else
-        box->OpenFiles(paths);
+    outside->OpenAll(paths);
+}
+
+// ---------------------------------------------------------------------------
+// Opening from outside and the selection
+
+void Tmainform::OpenPath(const QString& path)
+{
+    al->waOuvrir->SetValue(path);
+}
+
+void Tmainform::SelectRecord(int position)
+{
+    std::unique_ptr<TBaseSRFichier> rec = box->RecordAt(position);
+    if (!rec)
+        return;
+    m_selected = position;
+    m_selectedRecord = std::move(rec);
+}
+
+bool Tmainform::SelectNeighbour(int delta)
+{
+    const int target = m_selected + delta;
+    if (m_selected < 0 || target < 0 || target >= box->Count())
+        return false;
+    SelectRecord(target);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,10 +6,14 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <QStringList>
 #include <QWidget>
 
 class TBaseCommon;
+class TBaseSRFichier;
+class TDesktopPlayer;
+class TOpenFromOutside;
 class TMainActionList;
 class TMainStatusBar;
 class TOptionsFrame;
@@ -93,6 +97,21 @@ public:
     void ApplyExtensions(const QString& text);
     // Whether the file box lists files of this (lower-case, dotted) extension.
     bool AcceptsExtension(const QString& lowerExt) const;
+    QStringList AcceptedExtensions() const { return m_extensions; }
+
+    // ---- Opening from outside (command line, drop, second start, desktop bus)
+    TOpenFromOutside* outside = nullptr;
+    TDesktopPlayer* desktop = nullptr;
+    // Lists a file, folder or playlist and selects its first video: applies waOuvrir.
+    void OpenPath(const QString& path);
+    // Selects the record at this position of the list as a click on its block does,
+    // so that it plays.
+    void SelectRecord(int position);
+    // The position of the selected record, -1 when none.
+    int SelectedPosition() const { return m_selected; }
+    const TBaseSRFichier* SelectedRecord() const { return m_selectedRecord.get(); }
+    // Selects the next (+1) or previous (-1) record of the list; false at either end.
+    bool SelectNeighbour(int delta);
 
     // The options page's edits, with their checks; false when the value is refused
     // (a message tells why and the previous value stays).
@@ -131,4 +150,6 @@ private:
     bool m_shown = false;
     bool m_ownsImages = false;
     QStringList m_extensions;
+    int m_selected = -1;
+    std::unique_ptr<TBaseSRFichier> m_selectedRecord;
 };

@@ -93,6 +93,9 @@ public:
     bool Pause() override;
     // The duration as the navigation bar shows it.
     QString DurationText() const;
+    // The frame duration the time code texts count in: without a video stream the frame
+    // duration stays 1, and a frames field in 100 ns units would be meaningless.
+    int64_t TextFrame() const;
 
     int64_t Duration() const { return m_duration; }
     int64_t FrameDuration() const { return m_frame; }
@@ -130,9 +133,6 @@ private:
     void SetEditSeeking(bool seeking);
     void ShowDuration();
     void UpdateDuration();
-    // The frame duration the time code texts count in: without a video stream the frame
-    // duration stays 1, and a frames field in 100 ns units would be meaningless.
-    int64_t TextFrame() const;
     void UpdateSliderRange();
     TCustomAbstractAction* NavButtonAction(const QString& button) const;
 
