@@ -4,7 +4,10 @@
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
 #include "actions/uSavePrefs.h"
+#include "catalogue/uBlocsFrame.h"
+#include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
+#include "catalogue/uSRFichierBloc.h"
 #include "catalogue/uVideoFichiers.h"
 #include "controls/uGaugeVolume.h"
 #include "controls/uLinkEdit.h"
@@ -130,9 +133,11 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
 
     // Controls.
     CreateToolbar();
-    DataFrame = Place(this, "DataFrame");
-    DataFrame->resize(320, 260);
-    Bframe = Place(this, "Bframe");
+    DataFrame = new TDataVue(this);
+    DataFrame->setObjectName(QStringLiteral("DataFrame"));
+    DataFrame->OnExifPanelClick = [this] { al->caShowFullExif->Toggle(); };
+    Bframe = new TBlocsFrame(this);
+    Bframe->setObjectName(QStringLiteral("Bframe"));
     Bframe->resize(320, 200);
     VideoFrame = Place(this, "VideoFrame");
     VideoFrame->setAutoFillBackground(true);
@@ -147,7 +152,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     GaugeVolume->hide();
     StatusBar = new TMainStatusBar(this);
     StatusBar->OnDrawPanel = [this](QPainter& p, int i, const QRect& r) { DrawPanel(p, i, r); };
-    Dummy = Place(this, "Dummy");
+    Dummy = new TSRFichierBloc(this);
+    Dummy->setObjectName(QStringLiteral("Dummy"));
     Dummy->resize(300, 20);
     Dummy->hide();
     CreateOptionsPage();
@@ -170,10 +176,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     box->OnOpenTestExtension = [this](const QString& ext) { return AcceptsExtension(ext); };
     box->OnOpenFileFound = [this](TBaseSRFichier*) {
         m_log.Write(QStringLiteral("boxOpenFileFound: avant Bframe.update"));
+        Bframe->Refresh();
         RefreshCounts();
     };
     box->OnListCountChange = [this] {
         m_log.Write(QStringLiteral("boxOpenListCount: avant Bframe.update"));
+        Bframe->Refresh();
         RefreshCounts();
     };
     box->OnOpenStart = [this] { SetStatusMode(smBusy); };
@@ -243,6 +251,7 @@ void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
     if (OptionsFrame)
         OptionsFrame->ShowFile(OptionsFrame->feBase, path);
     box->SetConnection(db);
+    box->SetBlocsView(Bframe);
     RefreshCounts();
     if (outside)
         outside->CatalogueOpened();
@@ -415,6 +424,11 @@ void Tmainform::ApplyExifTool(const QString& file)
         OptionsFrame->ShowFile(OptionsFrame->feExifTool, file);
 }
 
+void Tmainform::ApplyShowFullExif(bool full)
+{
+    DataFrame->SetFullExif(full);
+}
+
 void Tmainform::ApplyDossierOuvrir(const QString& folder)
 {
     if (OptionsFrame)
@@ -504,7 +518,7 @@ void Tmainform::SetStatusMode(TStatusMode mode)
 void Tmainform::RefreshCounts()
 {
     const int n = box->Connection() ? box->Count() : 0;
-    SetCountsText(QStringLiteral("Aucun fichier sélectionné sur %1").arg(n));
+    SetCountsText(BlocsCountsText(Bframe->Selection().Count(), n));
 }
 
 void Tmainform::DrawPanel(QPainter& p, int index, const QRect& r)
@@ -576,6 +590,8 @@ void Tmainform::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     // Runs before the preferences load (the preferences component calls it first).
+    Bframe->SetBlockClass<TSRFichierBloc>(Dummy->width(), Dummy->height());
+    Bframe->OnSelect = [this](int position) { SelectAndPlay(position); };
     box->SetTableName(QStringLiteral("VideoFichiers"));
     LayoutWindow();
     SetMessageText(QString());
@@ -637,17 +653,41 @@ void Tmainform::OpenPath(const QString& path)
 
 void Tmainform::SelectRecord(int position)
 {
-    std::unique_ptr<TBaseSRFichier> rec = box->RecordAt(position);
-    if (!rec)
-        return;
-    m_selected = position;
-    m_selectedRecord = std::move(rec);
+    Bframe->SelectPosition(position);
+}
+
+int Tmainform::SelectedPosition() const
+{
+    return Bframe->Selection().Count() > 0 ? Bframe->Current() : -1;
+}
+
+const TBaseSRFichier* Tmainform::SelectedRecord() const
+{
+    const int position = SelectedPosition();
+    if (position < 0) {
+        m_selectedRecord.reset();
+        return nullptr;
+    }
+    // Read again when the selection moved, or the list changed under it.
+    const TintegerList& selection = Bframe->Selection();
+    bool current = m_selectedRecord && m_selectedRecordAt == position;
+    if (current) {
+        current = false;
+        for (int i = 0; i < selection.Count() && !current; ++i)
+            current = selection[i] == m_selectedRecord->Numero;
+    }
+    if (!current) {
+        m_selectedRecord = box->RecordAt(position);
+        m_selectedRecordAt = position;
+    }
+    return m_selectedRecord.get();
 }
 
 bool Tmainform::SelectNeighbour(int delta)
 {
-    const int target = m_selected + delta;
-    if (m_selected < 0 || target < 0 || target >= box->Count())
+    const int selected = SelectedPosition();
+    const int target = selected + delta;
+    if (selected < 0 || target < 0 || target >= box->Count())
         return false;
     SelectRecord(target);
     return true;
@@ -671,3 +711,19 @@ void Tmainform::RemoveCompatibilityValue()
     if (key.IsValid())
         hive.DeleteValue(key, QCoreApplication::applicationFilePath());
 }
+
+// --- SelectAndPlay placeholder begin
+// Shows the chosen record; playing it comes with the video frame.
+void Tmainform::SelectAndPlay(int position)
+{
+    TFileBoxSource& view = box->View();
+    if (view.Open(position, -1)) {
+        TVideoFichier record;
+        const bool read = record.ReadFromSource(view);
+        view.Close();
+        if (read)
+            DataFrame->ShowRecord(record);
+    }
+    RefreshCounts();
+}
+// --- SelectAndPlay placeholder end

@@ -12,8 +12,11 @@
 
 class TBaseCommon;
 class TBaseSRFichier;
+class TBlocsFrame;
+class TDataVue;
 class TDesktopPlayer;
 class TOpenFromOutside;
+class TSRFichierBloc;
 class TMainActionList;
 class TMainStatusBar;
 class TOptionsFrame;
@@ -59,13 +62,13 @@ public:
     TOrvImgSpeedButton *tbOpenFolder = nullptr, *tbOpenFiles = nullptr, *tbPasteFiles = nullptr,
                        *tbVider = nullptr, *tbParentFolder = nullptr, *tbHelp = nullptr, *tbScript = nullptr,
                        *tbOptons = nullptr, *tbAbout = nullptr, *tbQuit = nullptr;
-    QWidget* DataFrame = nullptr;
-    QWidget* Bframe = nullptr;
+    TDataVue* DataFrame = nullptr;
+    TBlocsFrame* Bframe = nullptr;
     QWidget* VideoFrame = nullptr;
     TNavBar* NavBar = nullptr;
     TGaugeVolume* GaugeVolume = nullptr;
     TMainStatusBar* StatusBar = nullptr;
-    QWidget* Dummy = nullptr;
+    TSRFichierBloc* Dummy = nullptr;  // the block size template, hidden
     TOptionsFrame* OptionsFrame = nullptr;
     TAboutFrame* AboutFrame = nullptr;
     TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text
@@ -84,12 +87,15 @@ public:
     void SetStatusMode(TStatusMode mode);
     bool VideoRight() const { return m_videoRight; }
     void RefreshCounts();
+    // The blocks view's choice: shows the record at position and plays it.
+    void SelectAndPlay(int position);
 
     // What the actions of `al` do once applied.
     void ApplyPrivateFolder(const QString& folder);
     void ApplyUsePrivateFilters(bool on);
     void SetVideoRight(bool right);
     void ApplyExifTool(const QString& file);
+    void ApplyShowFullExif(bool full);
     void ApplyDossierOuvrir(const QString& folder);
     void ApplyDossierFavori(const QString& folder);
     void ApplyHWDecoder(int value);
@@ -107,9 +113,11 @@ public:
     // Selects the record at this position of the list as a click on its block does,
     // so that it plays.
     void SelectRecord(int position);
-    // The position of the selected record, -1 when none.
-    int SelectedPosition() const { return m_selected; }
-    const TBaseSRFichier* SelectedRecord() const { return m_selectedRecord.get(); }
+    // The position of the selected record (the blocks view's current one), -1 when
+    // none is selected.
+    int SelectedPosition() const;
+    // The selected record as the catalogue holds it; null when none.
+    const TBaseSRFichier* SelectedRecord() const;
     // Selects the next (+1) or previous (-1) record of the list; false at either end.
     bool SelectNeighbour(int delta);
 
@@ -150,6 +158,7 @@ private:
     bool m_shown = false;
     bool m_ownsImages = false;
     QStringList m_extensions;
-    int m_selected = -1;
-    std::unique_ptr<TBaseSRFichier> m_selectedRecord;
+    // The selected record, read once per selection.
+    mutable std::unique_ptr<TBaseSRFichier> m_selectedRecord;
+    mutable int m_selectedRecordAt = -1;
 };

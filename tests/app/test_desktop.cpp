@@ -13,6 +13,7 @@
 #include "app/uScreenSaver.h"
 #include "app/uSingleInstance.h"
 #include "catalogue/uBaseSRFichiers.h"
+#include "catalogue/uBlocsFrame.h"
 #include "catalogue/uOrvFileBox.h"
 #include "orvpack/uDecoders.h"
 #include "orvpack/uMediaPlatform.h"
@@ -386,6 +387,10 @@ TEST(Desktop, MediaPlayerInterfacesDriveTheActions)
     Call(client, kPlayer, "Next");
     EXPECT_EQ(w.SelectedPosition(), 1);
     EXPECT_EQ(Selected(w), clips.second);
+    // The blocks view shows it: its block is the one selected.
+    EXPECT_EQ(w.Bframe->Current(), 1);
+    EXPECT_EQ(w.Bframe->Selection().Count(), 1);
+    EXPECT_TRUE(w.Bframe->IsSelected(w.SelectedRecord()->Numero));
     EXPECT_FALSE(Property(client, kPlayer, "CanGoNext").toBool());
     Call(client, kPlayer, "Previous");
     EXPECT_EQ(Selected(w), clips.first);
