@@ -1,5 +1,6 @@
 #include "uVideoFichiers.h"
 
+#include "uCatalogueLog.h"
 #include "uSNFichiers.h"
 #include "uSRFichiers.h"
 
@@ -38,5 +39,12 @@ bool OpenCatalogue(TDbConnection& conn, const QString& path, QString* error)
         return fail(QStringLiteral("%1: %2").arg(path, why.isEmpty() ? QStringLiteral("cannot create the table") : why));
     if (!RegisterWideUpper(conn.get()))
         return fail(QStringLiteral("%1: cannot register wideupper").arg(path));
+    // The list is read a page at a time in name order: without this index every page
+    // sorts the whole table. A catalogue that cannot take it still works, only slower.
+    QString indexWhy;
+    if (!TryExecScript(conn.get(),
+                       QStringLiteral("CREATE INDEX IF NOT EXISTS xVideoFichiers_List ON VideoFichiers (Listed, ListName)"),
+                       &indexWhy))
+        qCWarning(lcCatalogue) << "cannot index the list of" << path << ":" << indexWhy;
     return true;
 }

@@ -1,0 +1,115 @@
+// Paging through a 100 000-record list in the blocks view, as the main window shows
+// it (one column of 300 x 20 blocks over the file box's source): Page Down held, then
+// End, then Home. Each page is timed from the key to the end of its painting, on the
+// main thread; the median and the 99th percentile are printed (goal: under 8 ms).
+//
+//   bench_blocs [records] [pages]     defaults: 100000 records, 1000 pages held down
+#include "catalogue/uBlocsFrame.h"
+#include "catalogue/uOrvFileBox.h"
+#include "catalogue/uSRFichierBloc.h"
+#include "catalogue/uVideoFichiers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// One key press (a repeat when held) and the page painted; milliseconds.
+double Page(TBlocsFrame& frame, int key, bool repeat)
+{
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+    QCoreApplication::sendEvent(frame.sb, &press);
+    frame.repaint();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void Report(const char* what, const std::vector<double>& ms)
+{
+    std::printf("%-28s pages %6zu   median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, ms.size(),
+                Percentile(ms, 0.5), Percentile(ms, 0.99), ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    const int pages = argc > 2 ? std::max(1, atoi(argv[2])) : 1000;
+
+    QTemporaryDir tmp;
+    TDbConnection conn;
+    QString error;
+    if (!OpenCatalogue(conn, tmp.path() + "/Cinelune.db3", &error)) {
+        std::fprintf(stderr, "cannot open the catalogue: %s\n", qPrintable(error));
+        return 1;
+    }
+    // Names in a shuffled order, so the sort has work to do.
+    const QString fill = QStringLiteral(
+                             "WITH RECURSIVE k(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM k WHERE x + 1 < %1) "
+                             "INSERT INTO VideoFichiers (Caption, ListName, Folder, Extension, Listed) "
+                             "SELECT '/videos/' || n, n, '/videos/', '.mp4', 1 FROM "
+                             "(SELECT printf('clip %08d.mp4', (x * 7919) % %1) AS n FROM k)")
+                             .arg(records);
+    if (!TryExecScript(conn.get(), fill, &error)) {
+        std::fprintf(stderr, "cannot fill the catalogue: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    TFileBoxSource source;
+    source.SetQuery(conn.get(), QStringLiteral("VideoFichiers"), QStringLiteral("ListName ASC"),
+                    QStringLiteral("Listed=1"));
+    TBlocsFrame frame;
+    frame.resize(320, 420);  // the main window's list at its design size
+    frame.SetBlockClass<TSRFichierBloc>(300, 20);
+    frame.SetSource(&source);
+    frame.show();
+    QCoreApplication::processEvents();
+    std::printf("%d records, %d blocks a page\n", frame.Total(), frame.Capacity());
+
+    std::vector<double> down;
+    Page(frame, Qt::Key_PageDown, false);
+    for (int i = 0; i < pages; ++i)
+        down.push_back(Page(frame, Qt::Key_PageDown, true));
+    std::vector<double> end{Page(frame, Qt::Key_End, false)};
+    std::vector<double> home{Page(frame, Qt::Key_Home, false)};
+    // Page Down again from the end of the list backwards: the far pages.
+    Page(frame, Qt::Key_End, false);
+    std::vector<double> up;
+    for (int i = 0; i < pages; ++i)
+        up.push_back(Page(frame, Qt::Key_PageUp, true));
+
+    Report("Page Down held", down);
+    Report("Page Up held from the end", up);
+    Report("End", end);
+    Report("Home", home);
+    std::vector<double> all = down;
+    all.insert(all.end(), up.begin(), up.end());
+    all.insert(all.end(), end.begin(), end.end());
+    all.insert(all.end(), home.begin(), home.end());
+    Report("all pages", all);
+    std::printf("goal: each page under 8 ms (p99 %s)\n", Percentile(all, 0.99) < 8.0 ? "met" : "NOT met");
+    frame.SetSource(nullptr);
+    CloseDatabase(conn);
+    return 0;
+}
