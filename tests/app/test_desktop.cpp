@@ -484,10 +484,18 @@ TEST(Desktop, InstallPutsTheProgramItsEntryAndItsIconInPlace)
 {
     QTemporaryDir prefix;
     QProcess p;
-    p.start("cmake", {"--install", qEnvironmentVariable("CINELUNE_BINARY_DIR"), "--prefix", prefix.path()});
+    // Straight into the prefix, whatever the caller's environment says.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DESTDIR");
+    for (const QString& key : env.keys())
+        if (key.startsWith("CMAKE_"))
+            env.remove(key);
+    p.setProcessEnvironment(env);
+    p.start("cmake", {"--install", CINELUNE_BUILD_DIR, "--prefix", prefix.path()});
     ASSERT_TRUE(p.waitForFinished(120000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_TRUE(QFileInfo(prefix.path() + "/bin/cinelune").isExecutable());
+    const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+    ASSERT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(QFileInfo(prefix.path() + "/bin/cinelune").isExecutable()) << out.toStdString();
     EXPECT_TRUE(QFileInfo(prefix.path() + "/bin/cinelune-cli").isExecutable());
     EXPECT_TRUE(QFileInfo::exists(prefix.path() + "/share/icons/hicolor/scalable/apps/cinelune.svg"));
     const QString entry = prefix.path() + "/share/applications/cinelune.desktop";
