@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -75,12 +76,25 @@ TCustomAbstractAction* TOrvSwitch::Lookup(const QString& rawName)
     return DefaultAction;
 }
 
+bool TOrvSwitch::IsPath(const QString& arg)
+{
+    // Paths begin with the "/" of a switch here: an argument naming an existing file
+    // or folder, or whose name holds a "/" (no switch name does), is given whole to
+    // the default action.
+    if (QFileInfo::exists(arg))
+        return true;
+    if (!arg.startsWith(u'/'))
+        return false;
+    const qsizetype p = arg.indexOf(u'=');
+    return (p > 0 ? arg.mid(1, p - 1) : arg.mid(1)).contains(u'/');
+}
+
 void TOrvSwitch::Parse(const QString& arg)
 {
     if (arg.isEmpty())
         return;
     uint8_t sign = 3;
-    switch (arg.at(0).unicode()) {
+    switch (IsPath(arg) ? 0 : arg.at(0).unicode()) {
     case '+': sign = 0; break;
     case '-': sign = 1; break;
     case '/': sign = 2; break;

@@ -55,6 +55,8 @@ public:
     TCustomAbstractAction* Lookup(const QString& name);
 
     void ProcessCommandLine();
+    // Whether an argument is a path rather than a switch.
+    static bool IsPath(const QString& arg);
 
 private:
     void Parse(const QString& arg);

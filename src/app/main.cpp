@@ -1,14 +1,17 @@
 // Cinelune, a video player for a personal collection of video files.
 #include "mainPlayer.h"
 #include "uBaseCommon.h"
+#include "uDesktopPlayer.h"
 #include "uFrench.h"
 #include "uOrvAppliMan.h"
+#include "uSingleInstance.h"
 
 #include "actions/uImageList.h"
 #include "actions/uOrvSwitch.h"
 #include "controls/uOrvImages.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <cstdio>
 #include <memory>
 
@@ -24,7 +27,11 @@ const char* const kUsage =
     "  +NOM, -NOM    coche ou décoche une case à cocher\n"
     "  /quit         quitte après les autres arguments\n"
     "  TEXTE         (sans signe) est donné à l'action par défaut\n"
+    "  FICHIER...    fichiers, dossiers ou playlists à lister ; le premier\n"
+    "                fichier vidéo est joué. Si Cinelune est déjà ouvert,\n"
+    "                ils lui sont confiés.\n"
     "\n"
+    "  --new-window  ouvre une autre fenêtre même si Cinelune est déjà ouvert\n"
     "  --help        affiche cette aide et quitte\n"
     "  --version     affiche la version et quitte\n";
 
@@ -47,9 +54,15 @@ int main(int argc, char** argv)
 
     // Qt gets the program name only, so that none of its own options ("-style",
     // "-reverse", ...) takes one of our switches away.
+    const bool newWindow = args.removeAll(QStringLiteral("--new-window")) > 0;
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
+
+    // One window for the desktop: a second start gives its files to the first.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!newWindow && instance::HandOver(bus, instance::PathArguments(args)))
+        return 0;
     SetProgramIdentity();
     // Qt's own dialogs and buttons in French, like the rest of the program.
     InstallQtFrench(app);
@@ -65,6 +78,7 @@ int main(int argc, char** argv)
         auto base = std::make_unique<TBaseCommon>();
         form->SetBaseCommon(base.get());
         form->sw->SetArguments(args);
+        form->desktop->Publish(bus, newWindow);
         form->show();
         code = app.exec();
         form.reset();

@@ -24,9 +24,11 @@
 #include "uAppColors.h"
 #include "uAppLog.h"
 #include "uBaseCommon.h"
+#include "uDesktopPlayer.h"
 #include "uHardwareDecoders.h"
 #include "uMainActions.h"
 #include "uMainStatusBar.h"
+#include "uOpenFromOutside.h"
 #include "uOptionsFrame.h"
 #include "uOrvAppliMan.h"
 #include "uStoreGuard.h"
@@ -190,6 +192,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     m_countsPanel = 0;
     m_messagePanel = 1;
     m_extensions = TMainActionList::ParseExtensions(TMainActionList::DefaultExtensions());
+
+    // Files from outside: a path without a switch goes to the open action; the
+    // desktop's bus reaches the same actions once main() publishes it.
+    outside = new TOpenFromOutside(this);
+    desktop = new TDesktopPlayer(this);
+    sw->DefaultAction = al->waOuvrir;
     LayoutWindow();
 }
 
@@ -245,6 +253,8 @@ void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
     box->SetConnection(db);
     box->SetBlocsView(Bframe);
     RefreshCounts();
+    if (outside)
+        outside->CatalogueOpened();
 }
 
 // ---------------------------------------------------------------------------
@@ -630,10 +640,57 @@ void Tmainform::dropEvent(QDropEvent* e)
     if (paths.isEmpty())
         return;
     e->acceptProposedAction();
-    if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
-        box->OpenFolder(paths.first());
-    else
-        box->OpenFiles(paths);
+    outside->OpenAll(paths);
+}
+
+// ---------------------------------------------------------------------------
+// Opening from outside and the selection
+
+void Tmainform::OpenPath(const QString& path)
+{
+    al->waOuvrir->SetValue(path);
+}
+
+void Tmainform::SelectRecord(int position)
+{
+    Bframe->SelectPosition(position);
+}
+
+int Tmainform::SelectedPosition() const
+{
+    return Bframe->Selection().Count() > 0 ? Bframe->Current() : -1;
+}
+
+const TBaseSRFichier* Tmainform::SelectedRecord() const
+{
+    const int position = SelectedPosition();
+    if (position < 0) {
+        m_selectedRecord.reset();
+        return nullptr;
+    }
+    // Read again when the selection moved, or the list changed under it.
+    const TintegerList& selection = Bframe->Selection();
+    bool current = m_selectedRecord && m_selectedRecordAt == position;
+    if (current) {
+        current = false;
+        for (int i = 0; i < selection.Count() && !current; ++i)
+            current = selection[i] == m_selectedRecord->Numero;
+    }
+    if (!current) {
+        m_selectedRecord = box->RecordAt(position);
+        m_selectedRecordAt = position;
+    }
+    return m_selectedRecord.get();
+}
+
+bool Tmainform::SelectNeighbour(int delta)
+{
+    const int selected = SelectedPosition();
+    const int target = selected + delta;
+    if (selected < 0 || target < 0 || target >= box->Count())
+        return false;
+    SelectRecord(target);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

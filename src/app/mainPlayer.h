@@ -6,12 +6,16 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <QStringList>
 #include <QWidget>
 
 class TBaseCommon;
+class TBaseSRFichier;
 class TBlocsFrame;
 class TDataVue;
+class TDesktopPlayer;
+class TOpenFromOutside;
 class TSRFichierBloc;
 class TMainActionList;
 class TMainStatusBar;
@@ -99,6 +103,23 @@ public:
     void ApplyExtensions(const QString& text);
     // Whether the file box lists files of this (lower-case, dotted) extension.
     bool AcceptsExtension(const QString& lowerExt) const;
+    QStringList AcceptedExtensions() const { return m_extensions; }
+
+    // ---- Opening from outside (command line, drop, second start, desktop bus)
+    TOpenFromOutside* outside = nullptr;
+    TDesktopPlayer* desktop = nullptr;
+    // Lists a file, folder or playlist and selects its first video: applies waOuvrir.
+    void OpenPath(const QString& path);
+    // Selects the record at this position of the list as a click on its block does,
+    // so that it plays.
+    void SelectRecord(int position);
+    // The position of the selected record (the blocks view's current one), -1 when
+    // none is selected.
+    int SelectedPosition() const;
+    // The selected record as the catalogue holds it; null when none.
+    const TBaseSRFichier* SelectedRecord() const;
+    // Selects the next (+1) or previous (-1) record of the list; false at either end.
+    bool SelectNeighbour(int delta);
 
     // The options page's edits, with their checks; false when the value is refused
     // (a message tells why and the previous value stays).
@@ -137,4 +158,7 @@ private:
     bool m_shown = false;
     bool m_ownsImages = false;
     QStringList m_extensions;
+    // The selected record, read once per selection.
+    mutable std::unique_ptr<TBaseSRFichier> m_selectedRecord;
+    mutable int m_selectedRecordAt = -1;
 };

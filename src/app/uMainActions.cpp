@@ -1,4 +1,5 @@
 #include "uMainActions.h"
+#include "uOpenFromOutside.h"
 
 #include "actions/uActionTable.h"
 #include "mainPlayer.h"
@@ -67,6 +68,17 @@ const TActionTable<TMainActionList>& Table()
                    .Category = "Orvalis", .IncludePrefs = true, .ApplyWhenLoad = true,
                    .HookApply = [](L& l, const QString& v) { l.Form->ApplyExtensions(v); },
                    .HookDefault = [](L&, QString& v) { v = TMainActionList::DefaultExtensions(); return true; }},
+        // Files from outside: the command line, a drop, a second start, the desktop.
+        TActionRow{ORV_ACTION(L, waOuvrir), .ScriptName = "Ouvrir", .Caption = "Ouvrir",
+                   .Hint = "Lister un fichier, un dossier ou une playlist et jouer sa première vidéo",
+                   .Category = "Orvalis", .IncludePrefs = false,
+                   .HookApply = [](L& l, const QString& v) { l.Form->outside->Open(v); }},
+        TActionRow{ORV_ACTION(L, naSuivant), .ScriptName = "Suivant", .Caption = "Suivant",
+                   .Hint = "Jouer le fichier suivant de la liste", .Category = "Orvalis", .IncludePrefs = false,
+                   .HookApply = [](L& l) { l.Form->SelectNeighbour(1); }},
+        TActionRow{ORV_ACTION(L, naPrecedent), .ScriptName = "Precedent", .Caption = "Précédent",
+                   .Hint = "Jouer le fichier précédent de la liste", .Category = "Orvalis", .IncludePrefs = false,
+                   .HookApply = [](L& l) { l.Form->SelectNeighbour(-1); }},
     };
     return table;
 }

@@ -23,6 +23,9 @@ public:
     TIntegerAction* iaHWDecoder = nullptr;
     TBooleanAction* baEnableCuvidDxva = nullptr;
     TWidestringAction* waExtensions = nullptr;
+    TWidestringAction* waOuvrir = nullptr;
+    TNopeAction* naSuivant = nullptr;
+    TNopeAction* naPrecedent = nullptr;
 
     bool Designing() const { return false; }
 

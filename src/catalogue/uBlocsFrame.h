@@ -57,6 +57,9 @@ public:
     void UnselectNumero(int numero);
     // Adds the records at positions a..b, read from the source.
     void SelectRange(int a, int b);
+    // Selects the record at position alone, brings it into view and calls OnSelect,
+    // as a plain click on its block does (files opened from outside, next/previous).
+    void SelectPosition(int position);
 
     // ---- State
     TBlocsSource* Source() const { return m_source; }

@@ -345,6 +345,15 @@ void TOrvFileBox::PasteFiles()
     StartJob(jkPaste, paths);
 }
 
+void TOrvFileBox::PastePaths(const QStringList& paths)
+{
+    QStringList abs;
+    for (const QString& p : paths)
+        if (!p.isEmpty())
+            abs << Absolute(p);
+    StartJob(jkPaste, abs);
+}
+
 void TOrvFileBox::Stop()
 {
     m_worker->RequestAbort();
@@ -744,6 +753,20 @@ std::unique_ptr<TBaseSRFichier> TOrvFileBox::RecordAt(int position)
     if (!rec->ReadRow(stmt.get()))
         return nullptr;
     return rec;
+}
+
+int TOrvFileBox::FirstPositionOf(const QSet<int>& numbers)
+{
+    if (numbers.isEmpty())
+        return -1;
+    TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT Numero FROM ") + m_table + QStringLiteral(" WHERE ")
+                                       + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort);
+    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK)
+        return -1;
+    for (int position = 0; sqlite3_step(stmt.get()) == SQLITE_ROW; ++position)
+        if (numbers.contains(sqlite3_column_int(stmt.get(), 0)))
+            return position;
+    return -1;
 }
 
 QStringList TOrvFileBox::CaptionsOfSelection()

@@ -10,6 +10,7 @@
 #include "uBlocsView.h"
 #include "uThreadOpen.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <any>
@@ -135,6 +136,9 @@ public:
     void OpenPlayList(const QString& file);
     void OpenAll();
     void PasteFiles();  // reads the clipboard here, scans on the worker
+    // The paste job over these paths (a drop, the command line): files, folders with
+    // their sub-folders, and playlists, which are read.
+    void PastePaths(const QStringList& paths);
     void Stop();
     bool Busy() const;
     // Runs the event loop until the worker is idle or ms passed; true when idle.
@@ -151,6 +155,9 @@ public:
     void ListByCaption(const QString& text);
     int Count();
     std::unique_ptr<TBaseSRFichier> RecordAt(int position);
+    // The view position of the first listed record, in view order, whose number is in
+    // numbers; -1 when none is listed.
+    int FirstPositionOf(const QSet<int>& numbers);
     QStringList CaptionsOfSelection();
     QStringList CaptionsOfList();
     bool SavePlayList(const QString& file);

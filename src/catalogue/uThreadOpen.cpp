@@ -255,7 +255,10 @@ void TThreadOpen::RunJob()
                         break;
                     if (p.size() > 65530)
                         continue;
-                    Scan(p, true);
+                    if (IsPlayList(p))
+                        ScanPlayList(p);
+                    else
+                        Scan(p, true);
                 }
                 break;
             }
@@ -425,6 +428,15 @@ void TThreadOpen::ListFile(const QString& path, const struct stat* known)
         ++Listed;
         m_box->RaiseFileFound(std::move(rec), rowPending);
     }
+}
+
+bool TThreadOpen::IsPlayList(const QString& path)
+{
+    // A pasted or dropped text file that is not a listed kind is read as a playlist.
+    const QFileInfo info(path);
+    const QString ext = u'.' + info.suffix().toLower();
+    static const QStringList kinds{QStringLiteral(".txt"), QStringLiteral(".m3u"), QStringLiteral(".m3u8")};
+    return kinds.contains(ext) && info.isFile() && !Accepted(ext);
 }
 
 int TThreadOpen::ScanPlayList(const QString& file)

@@ -84,6 +84,7 @@ private:
     void RunJob();
     int Scan(const QString& pattern, bool recursive);
     int ScanPlayList(const QString& file);
+    bool IsPlayList(const QString& path);
     // known: the file's status when the scan already has it (saves asking again).
     void ListFile(const QString& path, const struct stat* known = nullptr);
     void ListArchive(const QString& path);

@@ -95,6 +95,9 @@ public:
     bool Pause() override;
     // The duration as the navigation bar shows it.
     QString DurationText() const;
+    // The frame duration the time code texts count in: without a video stream the frame
+    // duration stays 1, and a frames field in 100 ns units would be meaningless.
+    int64_t TextFrame() const;
 
     int64_t Duration() const { return m_duration; }
     int64_t FrameDuration() const { return m_frame; }
@@ -132,9 +135,6 @@ private:
     void SetEditSeeking(bool seeking);
     void ShowDuration();
     void UpdateDuration();
-    // The frame duration the time code texts count in: without a video stream the frame
-    // duration stays 1, and a frames field in 100 ns units would be meaningless.
-    int64_t TextFrame() const;
     void UpdateSliderRange();
 
     int64_t m_duration = 0;
