@@ -8,6 +8,7 @@
 #include "scripting/uOrvScript.h"
 #include "uAppColors.h"
 #include "uAboutFrame.h"
+#include "uHelpForm.h"
 #include "uSidePageWindow.h"
 
 #include <QDate>
@@ -155,8 +156,7 @@ TOrvAppliMan::TOrvAppliMan(QWidget* owner) : TOrvActionComponent(owner)
         p->installEventFilter(this);
     SetWinControl(owner);
 
-    m_helpForm = std::make_unique<TSidePageWindow>(QStringLiteral("HelpForm"), QStringLiteral("Aide de Cinelune"),
-                                                   QStringLiteral("L'aide de Cinelune sera affichée ici."));
+    m_helpForm = std::make_unique<THelpForm>();
     m_helpForm->OnClose = [this] { if (caHelp) SetQuietly(caHelp, false); };
     m_switch = new TOrvSwitch(this);
     m_host = new TOrvScript(this);

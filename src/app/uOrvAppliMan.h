@@ -19,6 +19,7 @@ class QFrame;
 class TLinkEdit;
 class TOrvScript;
 class TOrvSwitch;
+class THelpForm;
 class TSidePageWindow;
 
 
@@ -72,7 +73,7 @@ public:
     QFrame* CustomPanel() const { return m_customPanel; }
     QFrame* AboutPanel() const { return m_aboutPanel; }
     TLinkEdit* OptionsClose() const { return m_optionsClose; }
-    TSidePageWindow* HelpForm() const { return m_helpForm.get(); }
+    THelpForm* HelpForm() const { return m_helpForm.get(); }
     TSidePageWindow* ScriptForm() const { return m_scriptForm.get(); }
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
@@ -108,7 +109,7 @@ private:
     QPointer<TAboutFrame> m_aboutFrame;
     QFrame *m_optionsPanel = nullptr, *m_customPanel = nullptr, *m_aboutPanel = nullptr;
     TLinkEdit* m_optionsClose = nullptr;
-    std::unique_ptr<TSidePageWindow> m_helpForm;
+    std::unique_ptr<THelpForm> m_helpForm;
     std::unique_ptr<TSidePageWindow> m_scriptForm;
     TOrvScript* m_host = nullptr;
     TOrvSwitch* m_switch = nullptr;
