@@ -22,7 +22,6 @@
 #include "uAppLog.h"
 #include "uBaseCommon.h"
 #include "uHardwareDecoders.h"
-#include "uHelpForm.h"
 #include "uHelpPages.h"
 #include "uMainActions.h"
 #include "uMainStatusBar.h"
@@ -569,7 +568,7 @@ void Tmainform::showEvent(QShowEvent* e)
     m_shown = true;
     // Runs before the preferences load (the preferences component calls it first).
     for (const THelpPage& page : HelpPages({am, box, navman, al, m_base}))
-        am->HelpForm()->AddPage(page.Name, page.Component);
+        am->AddHelpPage(page.Name, page.Component);
     box->SetTableName(QStringLiteral("VideoFichiers"));
     LayoutWindow();
     SetMessageText(QString());

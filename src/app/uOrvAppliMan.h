@@ -16,6 +16,7 @@
 template <class C>
 class TActionTable;
 class QFrame;
+class TCustomOrvActionList;
 class TLinkEdit;
 class TOrvScript;
 class TOrvSwitch;
@@ -73,7 +74,10 @@ public:
     QFrame* CustomPanel() const { return m_customPanel; }
     QFrame* AboutPanel() const { return m_aboutPanel; }
     TLinkEdit* OptionsClose() const { return m_optionsClose; }
-    THelpForm* HelpForm() const { return m_helpForm.get(); }
+    // The help page is made at its first use (off the start-up path); the pages added
+    // before then go into it at that time.
+    THelpForm* HelpForm();
+    void AddHelpPage(const QString& name, TCustomOrvActionList* component);
     TSidePageWindow* ScriptForm() const { return m_scriptForm.get(); }
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
@@ -110,6 +114,7 @@ private:
     QFrame *m_optionsPanel = nullptr, *m_customPanel = nullptr, *m_aboutPanel = nullptr;
     TLinkEdit* m_optionsClose = nullptr;
     std::unique_ptr<THelpForm> m_helpForm;
+    QList<QPair<QString, QPointer<TCustomOrvActionList>>> m_helpPages;  // waiting for the page
     std::unique_ptr<TSidePageWindow> m_scriptForm;
     TOrvScript* m_host = nullptr;
     TOrvSwitch* m_switch = nullptr;
