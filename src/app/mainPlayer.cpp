@@ -26,6 +26,7 @@
 #include "uBaseCommon.h"
 #include "uDesktopPlayer.h"
 #include "uHardwareDecoders.h"
+#include "uHelpPages.h"
 #include "uMainActions.h"
 #include "uMainStatusBar.h"
 #include "uOpenFromOutside.h"
@@ -592,6 +593,8 @@ void Tmainform::showEvent(QShowEvent* e)
     // Runs before the preferences load (the preferences component calls it first).
     Bframe->SetBlockClass<TSRFichierBloc>(Dummy->width(), Dummy->height());
     Bframe->OnSelect = [this](int position) { SelectAndPlay(position); };
+    for (const THelpPage& page : HelpPages({am, box, navman, al, m_base}))
+        am->AddHelpPage(page.Name, page.Component);
     box->SetTableName(QStringLiteral("VideoFichiers"));
     LayoutWindow();
     SetMessageText(QString());

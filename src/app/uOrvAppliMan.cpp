@@ -2,12 +2,14 @@
 
 #include "actions/uActionTable.h"
 #include "actions/uImageList.h"
+#include "actions/uOrvActionList.h"
 #include "actions/uOrvSwitch.h"
 #include "controls/uLinkEdit.h"
 #include "platform/uFolders.h"
 #include "scripting/uOrvScript.h"
 #include "uAppColors.h"
 #include "uAboutFrame.h"
+#include "uHelpForm.h"
 #include "uSidePageWindow.h"
 
 #include <QDate>
@@ -55,8 +57,8 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
         TActionRow{ORV_ACTION(M, caHelp), .ScriptName = "Help", .Caption = "Aide",
                    .Hint = {"Cliquez pour fermer la page des Aides", "Cliquez pour ouvrir la page des Aides"},
                    .ShortCut = "F1", .ImageIndex = 2, .IncludePrefs = false, .ApplyWhenLoad = false,
-                   .HookTrueApply = [](M& m) { m.m_helpForm->show(); m.m_helpForm->raise(); m.m_helpForm->activateWindow(); },
-                   .HookFalseApply = [](M& m) { m.m_helpForm->hide(); }},
+                   .HookTrueApply = [](M& m) { m.HelpForm()->show(); m.HelpForm()->raise(); m.HelpForm()->activateWindow(); },
+                   .HookFalseApply = [](M& m) { if (m.m_helpForm) m.m_helpForm->hide(); }},
         TActionRow{ORV_ACTION(M, caAbout), .ScriptName = "About", .Caption = "A Propos...",
                    .Hint = {"Cliquez pour fermer la page A Propos...", "Cliquez pour ouvrir la page A Propos..."},
                    .ShortCut = "F11", .ImageIndex = 1, .IncludePrefs = false, .ApplyWhenLoad = false,
@@ -155,9 +157,6 @@ TOrvAppliMan::TOrvAppliMan(QWidget* owner) : TOrvActionComponent(owner)
         p->installEventFilter(this);
     SetWinControl(owner);
 
-    m_helpForm = std::make_unique<TSidePageWindow>(QStringLiteral("HelpForm"), QStringLiteral("Aide de Cinelune"),
-                                                   QStringLiteral("L'aide de Cinelune sera affichée ici."));
-    m_helpForm->OnClose = [this] { if (caHelp) SetQuietly(caHelp, false); };
     m_switch = new TOrvSwitch(this);
     m_host = new TOrvScript(this);
 
@@ -177,6 +176,26 @@ TOrvAppliMan::~TOrvAppliMan()
     // The closing link belongs to the options frame once it is set; otherwise to us.
     if (m_optionsClose && !m_optionsClose->parent())
         delete m_optionsClose;
+}
+
+THelpForm* TOrvAppliMan::HelpForm()
+{
+    if (!m_helpForm) {
+        m_helpForm = std::make_unique<THelpForm>();
+        m_helpForm->OnClose = [this] { if (caHelp) SetQuietly(caHelp, false); };
+        for (const auto& [name, component] : std::exchange(m_helpPages, {}))
+            if (component)
+                m_helpForm->AddPage(name, component);
+    }
+    return m_helpForm.get();
+}
+
+void TOrvAppliMan::AddHelpPage(const QString& name, TCustomOrvActionList* component)
+{
+    if (m_helpForm)
+        m_helpForm->AddPage(name, component);
+    else
+        m_helpPages.append({name, component});
 }
 
 void TOrvAppliMan::WireActions()

@@ -16,9 +16,11 @@
 template <class C>
 class TActionTable;
 class QFrame;
+class TCustomOrvActionList;
 class TLinkEdit;
 class TOrvScript;
 class TOrvSwitch;
+class THelpForm;
 class TSidePageWindow;
 
 
@@ -72,7 +74,10 @@ public:
     QFrame* CustomPanel() const { return m_customPanel; }
     QFrame* AboutPanel() const { return m_aboutPanel; }
     TLinkEdit* OptionsClose() const { return m_optionsClose; }
-    TSidePageWindow* HelpForm() const { return m_helpForm.get(); }
+    // The help page is made at its first use (off the start-up path); the pages added
+    // before then go into it at that time.
+    THelpForm* HelpForm();
+    void AddHelpPage(const QString& name, TCustomOrvActionList* component);
     TSidePageWindow* ScriptForm() const { return m_scriptForm.get(); }
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
@@ -108,7 +113,8 @@ private:
     QPointer<TAboutFrame> m_aboutFrame;
     QFrame *m_optionsPanel = nullptr, *m_customPanel = nullptr, *m_aboutPanel = nullptr;
     TLinkEdit* m_optionsClose = nullptr;
-    std::unique_ptr<TSidePageWindow> m_helpForm;
+    std::unique_ptr<THelpForm> m_helpForm;
+    QList<QPair<QString, QPointer<TCustomOrvActionList>>> m_helpPages;  // waiting for the page
     std::unique_ptr<TSidePageWindow> m_scriptForm;
     TOrvScript* m_host = nullptr;
     TOrvSwitch* m_switch = nullptr;

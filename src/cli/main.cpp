@@ -25,6 +25,12 @@ CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r, Needs
     needsDisplay = true;
 }
 
+CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r, NeedsWidgets)
+    : CliCommand(n, u, s, std::move(r))
+{
+    needsWidgets = true;
+}
+
 const CliCommand* CliCommand::find(const QString& name)
 {
     for (const CliCommand* c : all())
@@ -89,7 +95,8 @@ int main(int argc, char** argv)
         if (runtimeDir->isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
     }
-    std::unique_ptr<QGuiApplication> app = display ? std::make_unique<QApplication>(argc, argv)
+    const bool widgets = display || (named && named->needsWidgets);
+    std::unique_ptr<QGuiApplication> app = widgets ? std::make_unique<QApplication>(argc, argv)
                                                    : std::make_unique<QGuiApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cinelune"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvalis"));

@@ -14,12 +14,17 @@ struct CliCommand {
     // instead of the headless one the other commands run with.
     struct NeedsDisplay {};
     CliCommand(const char* name, const char* usage, const char* summary, Run run, NeedsDisplay);
+    // A command that builds widgets without showing them: a widget application on the
+    // window-less platform.
+    struct NeedsWidgets {};
+    CliCommand(const char* name, const char* usage, const char* summary, Run run, NeedsWidgets);
 
     const char* name;
     const char* usage;
     const char* summary;
     Run run;
     bool needsDisplay = false;
+    bool needsWidgets = false;
 
     static const CliCommand* find(const QString& name);
 

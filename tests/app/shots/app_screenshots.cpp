@@ -1,12 +1,15 @@
 // Takes the screenshots of docs/ (run under Xvfb): the main window with an empty
-// catalogue, each tab of the options page, the about page and the exit dialog.
+// catalogue, each tab of the options page, the about page, the help page and the exit
+// dialog.
 // Usage: app_screenshots OUTPUT_FOLDER
 #include "actions/uPreferences.h"
 #include "actions/uSavePrefs.h"
 #include "app/mainPlayer.h"
 #include "app/uBaseCommon.h"
+#include "app/uHelpForm.h"
 #include "app/uOptionsFrame.h"
 #include "app/uOrvAppliMan.h"
+#include "scripting/uObjetListbox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +76,16 @@ int main(int argc, char** argv)
     form->am->caAbout->SetChecked(true);
     ok = Save(form.get(), out + "/about.png") && ok;
     form->am->caAbout->SetChecked(false);
+
+    // The help page on the file box's "Vider" entry.
+    form->am->caHelp->SetChecked(true);
+    THelpForm* help = form->am->HelpForm();
+    if (TObjetListBox* lb = help->List(QStringLiteral("Cinelune")))
+        for (int i = 0; i < lb->count(); ++i)
+            if (lb->item(i)->text() == QLatin1String("Vider"))
+                lb->SelectIndex(i);
+    ok = Save(help, out + "/help.png") && ok;
+    form->am->caHelp->SetChecked(false);
 
     TSavePrefsForm* dlg = form->gp->SavePrefsForm();
     dlg->setWindowTitle(form->gp->SaveDialogCaption());
