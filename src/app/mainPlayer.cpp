@@ -199,16 +199,16 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     box->OnOpenTestExtension = [this](const QString& ext) { return AcceptsExtension(ext); };
     box->OnOpenFileFound = [this](TBaseSRFichier*) {
         m_log.Write(QStringLiteral("boxOpenFileFound: avant Bframe.update"));
-        RefreshCounts();
+        ShowCounts();
     };
     box->OnListCountChange = [this] {
         m_log.Write(QStringLiteral("boxOpenListCount: avant Bframe.update"));
-        RefreshCounts();
+        ShowCounts();
     };
     box->OnOpenStart = [this] { SetStatusMode(smBusy); };
     box->OnOpenEnd = [this] {
         SetStatusMode(smNormal);
-        RefreshCounts();
+        ShowCounts();
     };
     m_countsPanel = 0;
     m_messagePanel = 1;
@@ -274,7 +274,7 @@ void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
     if (OptionsFrame)
         OptionsFrame->ShowFile(OptionsFrame->feBase, path);
     box->SetConnection(db);
-    RefreshCounts();
+    ShowCounts();
 }
 
 // ---------------------------------------------------------------------------

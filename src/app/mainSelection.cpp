@@ -72,6 +72,10 @@ void Tmainform::SelectAndPlay(int position)
     } else if (SelectionSize() == 0) {
         VideoFrame->ShowMessage(vmNoSelection);
     } else if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        // Nothing of the previous file may seem to describe this one.
+        VideoFrame->labFileName->clear();
+        SetMessageText(QString());
+        SetStatusMode(smNormal);
         VideoFrame->ShowMessage(vmNotFound, m_current->ListName, DrivePartOf(file));
     } else {
         // The panel takes the picture's proportions; a quarter turn swaps them.

@@ -64,6 +64,12 @@ QString TBuildThread::WorkingCopy() const
     return m_copy;
 }
 
+bool TBuildThread::Building() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_busy;
+}
+
 void TBuildThread::run()
 {
     while (!m_stop.load()) {

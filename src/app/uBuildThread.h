@@ -49,7 +49,8 @@ public:
     QString Path() const;
     // The copy the running build works on; empty between builds.
     QString WorkingCopy() const;
-    bool Building() const { return !WorkingCopy().isEmpty(); }
+    // A round runs: from its start message until its finish message was handled.
+    bool Building() const;
     int Result() const { return m_result.load(); }
     // Builds done since the start (for tests and benchmarks).
     int Builds() const { return m_builds.load(); }

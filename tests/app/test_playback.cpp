@@ -313,6 +313,8 @@ TEST(Playback, ASelectedClipLoadsThenPlaysAndSteps)
     run.List({clip});
 
     // Listed but nothing selected: the no-selection message.
+    EXPECT_EQ(f.VideoFrame->Message(), vmNoSelection);
+    EXPECT_EQ(f.CountsText(), "Aucun fichier sélectionné sur 1");
     f.SelectAndPlay(0);
     EXPECT_EQ(f.VideoFrame->Message(), vmNoSelection);
 
@@ -407,6 +409,7 @@ TEST(Playback, MessagesForAudioOnlyMissingAndCorruptFiles)
     EXPECT_EQ(run.Markup(), TVideoFrame::MessageMarkup(vmNotFound, "parti.mp4", mount));
     EXPECT_TRUE(run.Markup().contains("Vérifiez si le disque " + mount + " est connecté"));
     EXPECT_FALSE(f.NavBar->isVisible());
+    EXPECT_TRUE(f.VideoFrame->labFileName->text().isEmpty());
     QTest::qWait(100);
     EXPECT_EQ(f.BuildThread()->Builds(), 1);
 
@@ -494,7 +497,14 @@ TEST(Playback, SeparateWindowShowsItsNoticeAndComesBack)
     run.Select(clip);
     ASSERT_TRUE(run.Settled(1));
 
+    // A picture a little way in stays where it is through the moves.
+    ASSERT_NE(f.vidman->Presenter(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(f.vidman->Presenter(), Qt::Key_Right);
+    run.LandsOn("0:00:00:05");
+
     f.vidman->caExternalPreview->SetChecked(true);
+    run.LandsOn("0:00:00:05");
     TLinkEdit* notice = f.VideoFrame->leExternalPreview;
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->RichText(), TVideoFrame::ExternalNoticeMarkup("Sortie.mp4"));
@@ -509,9 +519,15 @@ TEST(Playback, SeparateWindowShowsItsNoticeAndComesBack)
     EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(f.VideoFrame->PanelVideo->isVisible());
     EXPECT_FALSE(f.vidman->PreviewForm()->isVisible());
+    run.LandsOn("0:00:00:05");
+    // A flip repaints the paused picture in place.
+    f.vidman->caFlipVertical->SetChecked(true);
+    run.LandsOn("0:00:00:05");
+    f.vidman->caFlipVertical->SetChecked(false);
 
     // Alt+Backspace goes out and back again.
     f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     QTest::keyClick(&f, Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_TRUE(f.vidman->caExternalPreview->Checked());
     QTest::keyClick(&f, Qt::Key_Backspace, Qt::AltModifier);
@@ -541,4 +557,32 @@ TEST(Playback, EndOfStreamUnchecksPlayAndClearingTheListResets)
     EXPECT_TRUE(f.VideoFrame->labFileName->text().isEmpty());
     EXPECT_EQ(f.VideoFrame->sbVideo->PanelText(0), "Tome");
     EXPECT_EQ(f.VideoFrame->sbVideo->PanelText(2), "Séquence");
+}
+
+TEST(Playback, QuickSelectionsMergeAndTheLastOnePlays)
+{
+    const QString source = MakeClip("app_clip720.mp4");
+    ASSERT_FALSE(source.isEmpty()) << "ffmpeg is needed";
+    TPlayerRun run;
+    Tmainform& f = *run.form;
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files << CopyInto(source, run.dir.path(), QString("rapide%1.mp4").arg(i));
+    run.List(files);
+    // Key repeat through the list: each selection lands while the previous one builds.
+    const int rounds = 20;
+    for (int i = 0; i < rounds; ++i) {
+        run.Select(files[i % files.size()]);
+        QCoreApplication::processEvents();
+    }
+    const QString last = files[(rounds - 1) % files.size()];
+    ASSERT_TRUE(WaitFor([&] {
+        return !f.BuildThread()->Building() && !f.BuildThread()->Event().IsSet()
+               && f.VideoFrame->Message() == vmNone && f.MessageText() == last;
+    }));
+    EXPECT_LT(f.BuildThread()->Builds(), rounds);
+    EXPECT_EQ(f.BuildThread()->Path(), last);
+    EXPECT_EQ(f.BuildThread()->Result(), 1);
+    EXPECT_TRUE(f.VideoFrame->PanelVideo->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return f.vidman->FramesDrawn() > 0; }));
 }
