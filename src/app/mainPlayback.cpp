@@ -4,6 +4,7 @@
 #include "mainPlayer.h"
 
 #include "actions/uScriptAction.h"
+#include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
 #include "controls/uGaugeVolume.h"
@@ -278,7 +279,7 @@ void Tmainform::ClearPlayback()
     navman->Stop();
     if (!m_build->Building())
         navman->ResetPlaybackGraph(*m_chain);
-    // The data view is cleared by its own binding.
+    DataFrame->ClearView();
     VideoFrame->ShowMessage(vmWelcome);
     NavBar->hide();
     GaugeVolume->hide();

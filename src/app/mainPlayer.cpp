@@ -4,7 +4,10 @@
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
 #include "actions/uSavePrefs.h"
+#include "catalogue/uBlocsFrame.h"
+#include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
+#include "catalogue/uSRFichierBloc.h"
 #include "catalogue/uVideoFichiers.h"
 #include "controls/uGaugeVolume.h"
 #include "controls/uLinkEdit.h"
@@ -48,16 +51,6 @@
 namespace {
 
 const QString kCompatKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers");
-
-// The place of a view that another part of the program fills.
-QWidget* Place(QWidget* parent, const char* name)
-{
-    auto* w = new QFrame(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setFrameShape(QFrame::StyledPanel);
-    w->setFrameShadow(QFrame::Sunken);
-    return w;
-}
 
 // The markup control as the video manager's no-video text.
 TStatusTextBinding LinkEditStatusText()
@@ -161,9 +154,11 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
 
     // Controls.
     CreateToolbar();
-    DataFrame = Place(this, "DataFrame");
-    DataFrame->resize(320, 260);
-    Bframe = Place(this, "Bframe");
+    DataFrame = new TDataVue(this);
+    DataFrame->setObjectName(QStringLiteral("DataFrame"));
+    DataFrame->OnExifPanelClick = [this] { al->caShowFullExif->Toggle(); };
+    Bframe = new TBlocsFrame(this);
+    Bframe->setObjectName(QStringLiteral("Bframe"));
     Bframe->resize(320, 200);
     VideoFrame = new TVideoFrame(this);
     NavBar = new TNavBar(this);
@@ -174,7 +169,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     GaugeVolume->hide();
     StatusBar = new TMainStatusBar(this);
     StatusBar->OnDrawPanel = [this](QPainter& p, int i, const QRect& r) { DrawPanel(p, i, r); };
-    Dummy = Place(this, "Dummy");
+    Dummy = new TSRFichierBloc(this);
+    Dummy->setObjectName(QStringLiteral("Dummy"));
     Dummy->resize(300, 20);
     Dummy->hide();
     // 8, 9, 12. The media managers bound to their controls, the build thread, the observers.
@@ -199,10 +195,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     box->OnOpenTestExtension = [this](const QString& ext) { return AcceptsExtension(ext); };
     box->OnOpenFileFound = [this](TBaseSRFichier*) {
         m_log.Write(QStringLiteral("boxOpenFileFound: avant Bframe.update"));
+        Bframe->Refresh();
         ShowCounts();
     };
     box->OnListCountChange = [this] {
         m_log.Write(QStringLiteral("boxOpenListCount: avant Bframe.update"));
+        Bframe->Refresh();
         ShowCounts();
     };
     box->OnOpenStart = [this] { SetStatusMode(smBusy); };
@@ -274,6 +272,7 @@ void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
     if (OptionsFrame)
         OptionsFrame->ShowFile(OptionsFrame->feBase, path);
     box->SetConnection(db);
+    box->SetBlocsView(Bframe);
     ShowCounts();
 }
 
@@ -450,6 +449,11 @@ void Tmainform::ApplyExifTool(const QString& file)
         OptionsFrame->ShowFile(OptionsFrame->feExifTool, file);
 }
 
+void Tmainform::ApplyShowFullExif(bool full)
+{
+    DataFrame->SetFullExif(full);
+}
+
 void Tmainform::ApplyDossierOuvrir(const QString& folder)
 {
     if (OptionsFrame)
@@ -543,7 +547,7 @@ void Tmainform::SetStatusMode(TStatusMode mode)
 void Tmainform::RefreshCounts()
 {
     const int n = box->Connection() ? box->Count() : 0;
-    SetCountsText(QStringLiteral("Aucun fichier sélectionné sur %1").arg(n));
+    SetCountsText(BlocsCountsText(Bframe->Selection().Count(), n));
 }
 
 void Tmainform::DrawPanel(QPainter& p, int index, const QRect& r)
@@ -615,6 +619,8 @@ void Tmainform::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     // Runs before the preferences load (the preferences component calls it first).
+    Bframe->SetBlockClass<TSRFichierBloc>(Dummy->width(), Dummy->height());
+    Bframe->OnSelect = [this](int position) { SelectAndPlay(position); };
     box->SetTableName(QStringLiteral("VideoFichiers"));
     LayoutWindow();
     SetMessageText(QString());

@@ -13,6 +13,9 @@
 #include <QWidget>
 
 class TBaseCommon;
+class TBlocsFrame;
+class TDataVue;
+class TSRFichierBloc;
 class TMainActionList;
 class TMainStatusBar;
 class TOptionsFrame;
@@ -67,13 +70,13 @@ public:
     TOrvImgSpeedButton *tbOpenFolder = nullptr, *tbOpenFiles = nullptr, *tbPasteFiles = nullptr,
                        *tbVider = nullptr, *tbParentFolder = nullptr, *tbHelp = nullptr, *tbScript = nullptr,
                        *tbOptons = nullptr, *tbAbout = nullptr, *tbQuit = nullptr;
-    QWidget* DataFrame = nullptr;
-    QWidget* Bframe = nullptr;
+    TDataVue* DataFrame = nullptr;
+    TBlocsFrame* Bframe = nullptr;
     TVideoFrame* VideoFrame = nullptr;
     TNavBar* NavBar = nullptr;
     TGaugeVolume* GaugeVolume = nullptr;
     TMainStatusBar* StatusBar = nullptr;
-    QWidget* Dummy = nullptr;
+    TSRFichierBloc* Dummy = nullptr;  // the block size template, hidden
     TOptionsFrame* OptionsFrame = nullptr;
     TAboutFrame* AboutFrame = nullptr;
     TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text
@@ -98,6 +101,7 @@ public:
     void ApplyUsePrivateFilters(bool on);
     void SetVideoRight(bool right);
     void ApplyExifTool(const QString& file);
+    void ApplyShowFullExif(bool full);
     void ApplyDossierOuvrir(const QString& folder);
     void ApplyDossierFavori(const QString& folder);
     void ApplyHWDecoder(int value);

@@ -2,6 +2,7 @@
 // on disk and handed to the build thread.
 #include "mainPlayer.h"
 
+#include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
 #include "controls/uGaugeVolume.h"
@@ -56,6 +57,7 @@ void Tmainform::SelectAndPlay(int position)
     view.Close();
 
     // 2. The data view and the counts.
+    DataFrame->ShowRecord(*m_current);
     RefreshCounts();
 
     // 3. Nothing of the previous file shows meanwhile.

@@ -54,7 +54,9 @@ const TActionTable<TMainActionList>& Table()
                        return true;
                    }},
         TActionRow{ORV_ACTION(L, caShowFullExif), .ScriptName = "ShowFullExif", .Caption = "ShowFullExif",
-                   .Category = "Orvalis", .IncludePrefs = true, .ApplyWhenLoad = true, .DefaultValue = false},
+                   .Category = "Orvalis", .IncludePrefs = true, .ApplyWhenLoad = true, .DefaultValue = false,
+                   .HookTrueApply = [](L& l) { l.Form->ApplyShowFullExif(true); },
+                   .HookFalseApply = [](L& l) { l.Form->ApplyShowFullExif(false); }},
         TActionRow{ORV_ACTION(L, iaHWDecoder), .ScriptName = "HWDecoder", .Caption = "HWDecoder",
                    .Category = "Orvalis", .IncludePrefs = true, .ApplyWhenLoad = true, .DefaultValue = 0,
                    .HookApply = [](L& l, const int32_t& v) { l.Form->ApplyHWDecoder(v); }},

@@ -12,6 +12,7 @@
 #include "app/uOrvAppliMan.h"
 #include "app/uSidePageWindow.h"
 #include "app/uStoreGuard.h"
+#include "catalogue/uDataVue.h"
 #include "app/uFrench.h"
 #include "app/uHardwareDecoders.h"
 #include "controls/uLinkEdit.h"
