@@ -7,7 +7,9 @@
 #include "app/uBaseCommon.h"
 #include "app/uBuildThread.h"
 #include "app/uVideoFrame.h"
-#include "catalogue/uBlocsView.h"
+#include "catalogue/uBloc.h"
+#include "catalogue/uBlocsFrame.h"
+#include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
 #include "controls/uGaugeVolume.h"
@@ -57,17 +59,6 @@ QString MakeClip(const QString& name, const QStringList& extra = {})
     return orvtest::Clip(name, args);
 }
 
-// The view of the list as the blocks view would be: only its selection matters here.
-class TFakeBlocs : public TBlocsView {
-public:
-    const TintegerList& Selection() const override { return sel; }
-    void ClearSelection() override { sel.Clear(); }
-    void SetSource(TBlocsSource*) override {}
-    void Refresh() override {}
-    void SetOnDropFiles(TDropFilesEvent) override {}
-    TintegerList sel;
-};
-
 struct TPlayerRun {
     TPlayerRun()
     {
@@ -82,12 +73,10 @@ struct TPlayerRun {
         QCoreApplication::processEvents();
         // A catalogue of its own.
         EXPECT_TRUE(form->ChooseCatalogueFile(dir.path() + "/catalogue.db3"));
-        form->box->SetBlocsView(&blocs);
         form->audman->SetMuted(true);
     }
     ~TPlayerRun()
     {
-        form->box->SetBlocsView(nullptr);
         form->close();
         form.reset();
         base.reset();
@@ -118,15 +107,17 @@ struct TPlayerRun {
         return -1;
     }
 
-    // A click on a record: it alone is selected, then the callback runs.
+    // A click on the file's block in the list.
     void Select(const QString& file)
     {
         int numero = 0;
-        const int p = PositionOf(file, &numero);
-        ASSERT_GE(p, 0) << file.toStdString();
-        blocs.sel.Clear();
-        blocs.sel.Add(numero);
-        form->SelectAndPlay(p);
+        ASSERT_GE(PositionOf(file, &numero), 0) << file.toStdString();
+        for (TBloc* b : form->Bframe->Blocks())
+            if (b->isVisible() && b->GetNumero() == numero) {
+                QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+                return;
+            }
+        FAIL() << "no block shows " << file.toStdString();
     }
 
     // Waits for the build of the selection to be taken over by the window.
@@ -155,7 +146,6 @@ struct TPlayerRun {
     QString Markup() const { return form->VideoFrame->rxVue->RichText(); }
 
     QTemporaryDir dir;
-    TFakeBlocs blocs;
     std::unique_ptr<Tmainform> form;
     std::unique_ptr<TBaseCommon> base;
 };
@@ -325,6 +315,8 @@ TEST(Playback, ASelectedClipLoadsThenPlaysAndSteps)
     EXPECT_TRUE(f.VideoFrame->an->isVisible());
     EXPECT_EQ(f.StatusMode(), smBusy);
     EXPECT_EQ(f.MessageText(), "En train de lire " + clip);
+    EXPECT_EQ(f.CountsText(), "Un fichier sélectionné sur 1");
+    EXPECT_TRUE(f.DataFrame->leLimitedExif->PlainText().contains("Vacances Été.mp4"));
 
     ASSERT_TRUE(run.Settled(1));
     EXPECT_EQ(f.BuildThread()->Result(), 1);

@@ -1,5 +1,5 @@
 // Takes the playback screenshots of docs/ (run under Xvfb): the main window playing a
-// generated clip, the separate window with the notice left in the main window, and
+// generated clip with its list and Exif summary, the separate window with the notice left in the main window, and
 // the not-found message. Needs ffmpeg and exiftool.
 // Usage: playback_screenshots OUTPUT_FOLDER
 #include "actions/uOrvSwitch.h"
@@ -9,7 +9,8 @@
 #include "app/uBuildThread.h"
 #include "app/uFrench.h"
 #include "app/uVideoFrame.h"
-#include "catalogue/uBlocsView.h"
+#include "catalogue/uBloc.h"
+#include "catalogue/uBlocsFrame.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
 #include "orvpack/uPreviewForm.h"
@@ -63,16 +64,6 @@ bool Run(const QString& program, const QStringList& args)
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-class TOneSelected : public TBlocsView {
-public:
-    const TintegerList& Selection() const override { return sel; }
-    void ClearSelection() override { sel.Clear(); }
-    void SetSource(TBlocsSource*) override {}
-    void Refresh() override {}
-    void SetOnDropFiles(TDropFilesEvent) override {}
-    TintegerList sel;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,25 +103,23 @@ int main(int argc, char** argv)
     form->show();
     form->resize(Tmainform::DesignWidth, Tmainform::DesignHeight);
     Settle();
-    TOneSelected view;
-    form->box->SetBlocsView(&view);
     form->box->OpenFiles({clip, gone});
     WaitFor([&] { return form->box->WaitForIdle(0) && form->box->Count() == 2; });
     QFile::remove(gone);
 
+    // A click on the file's block.
     const auto select = [&](const QString& file) {
         TFileBoxSource& v = form->box->View();
-        for (int i = 0; i < v.Count(); ++i) {
+        int numero = -1;
+        for (int i = 0; i < v.Count() && numero < 0; ++i) {
             TVideoFichier rec;
-            const bool found = v.Open(i, 1) && rec.ReadFromSource(v) && rec.Caption == file;
+            if (v.Open(i, 1) && rec.ReadFromSource(v) && rec.Caption == file)
+                numero = rec.Numero;
             v.Close();
-            if (found) {
-                view.sel.Clear();
-                view.sel.Add(rec.Numero);
-                form->SelectAndPlay(i);
-                return;
-            }
         }
+        for (TBloc* b : form->Bframe->Blocks())
+            if (b->isVisible() && b->GetNumero() == numero)
+                QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     };
 
     // Playing, then paused a little way in.
@@ -167,7 +156,6 @@ int main(int argc, char** argv)
     Settle(20);
     ok = SaveImage(form->grab().toImage(), out + "/not-found.png") && ok;
 
-    form->box->SetBlocsView(nullptr);
     form->close();
     form.reset();
     base.reset();
