@@ -4,6 +4,7 @@
 #include "mainPlayer.h"
 
 #include "actions/uScriptAction.h"
+#include "catalogue/uBlocsFrame.h"
 #include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
@@ -114,6 +115,11 @@ void Tmainform::CreatePlayback()
 void Tmainform::BindPlaybackHandlers()
 {
     box->naVider->OnAfterApply = [this](QObject*) { ClearPlayback(); };
+    // The parent folder of the record under the list's cursor; none without one.
+    box->iaParentFolder->OnPrepare = [this](QObject*, int32_t& value) {
+        value = Bframe->Current();
+        return value >= 0;
+    };
     navman->OnGraphCompleted = [this] {
         {
             const TQuiet quiet(MacroNesting, true);
