@@ -15,8 +15,11 @@
 #include "controls/uOrvControls.h"
 #include "controls/uOrvImages.h"
 #include "controls/uWideDialogEdit.h"
+#include "orvpack/uAudioMan.h"
 #include "orvpack/uDecoders.h"
+#include "orvpack/uGrapheMan.h"
 #include "orvpack/uTimerNavMan.h"
+#include "orvpack/uVideoMan.h"
 #include "platform/uFolders.h"
 #include "platform/uHive.h"
 #include "scripting/uOrvScript.h"
@@ -32,7 +35,9 @@
 #include "uOpenFromOutside.h"
 #include "uOptionsFrame.h"
 #include "uOrvAppliMan.h"
+#include "uBuildThread.h"
 #include "uStoreGuard.h"
+#include "uVideoFrame.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -50,14 +55,24 @@ namespace {
 
 const QString kCompatKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers");
 
-// The place of a view that another part of the program fills.
-QWidget* Place(QWidget* parent, const char* name)
+// The markup control as the video manager's no-video text.
+TStatusTextBinding LinkEditStatusText()
 {
-    auto* w = new QFrame(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setFrameShape(QFrame::StyledPanel);
-    w->setFrameShadow(QFrame::Sunken);
-    return w;
+    TStatusTextBinding b;
+    b.Create = [] {
+        auto* e = new TLinkEdit;
+        e->setFrameShape(QFrame::NoFrame);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->viewport()->setAutoFillBackground(false);
+        e->setAttribute(Qt::WA_TranslucentBackground);
+        return e;
+    };
+    b.SetMarkup = [](QWidget* control, const QString& markup) {
+        if (auto* e = qobject_cast<TLinkEdit*>(control))
+            e->SetRichText(markup);
+    };
+    return b;
 }
 
 } // namespace
@@ -70,6 +85,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     TdmOrvPackImages::AcquireImages();
     if (!SharedImageList(TSharedImages::Orvalis))
         SetSharedImageList(TSharedImages::Orvalis, TdmOrvalisImages::AcquireImages()->ilOrvalis), m_ownsImages = true;
+    if (!SharedImageList(TSharedImages::OrvPack))
+        SetSharedImageList(TSharedImages::OrvPack, TdmOrvPackImages::AcquireImages()->ilOrvPack), m_ownsOrvPackImages = true;
     setObjectName(QStringLiteral("mainform"));
     setProperty(kOrvFormProperty, true);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -90,6 +107,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     navman = new TTimerNavman(this);
     navman->setObjectName(QStringLiteral("navman"));
     navman->CreateDesignActions();
+    vidman = new TVideoMan(this, LinkEditStatusText());
+    vidman->setObjectName(QStringLiteral("vidman"));
+    vidman->CreateDesignActions();
+    audman = new TAudioMan(this);
+    audman->setObjectName(QStringLiteral("audman"));
+    audman->CreateDesignActions();
     box = new TOrvFileBox(this);
     box->setObjectName(QStringLiteral("box"));
     box->CreateDesignActions();
@@ -120,9 +143,9 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     // 3-4. The one script host and the one switch component.
     sw = am->OrvSwitch();
     sw->MainWindow = this;
-    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, navman, box, am})
+    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, vidman, audman, navman, box, am})
         list->SetPascalScript(am->PascalScript());
-    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, navman, box})
+    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, vidman, audman, navman, box})
         list->SetSwitch(sw);
 
     // 6. The listed records are video files.
@@ -140,11 +163,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     Bframe = new TBlocsFrame(this);
     Bframe->setObjectName(QStringLiteral("Bframe"));
     Bframe->resize(320, 200);
-    VideoFrame = Place(this, "VideoFrame");
-    VideoFrame->setAutoFillBackground(true);
-    QPalette videoPalette = VideoFrame->palette();
-    videoPalette.setColor(QPalette::Window, ToQColor(clBtnFace));
-    VideoFrame->setPalette(videoPalette);
+    VideoFrame = new TVideoFrame(this);
     NavBar = new TNavBar(this);
     NavBar->setObjectName(QStringLiteral("NavBar"));
     NavBar->hide();
@@ -157,6 +176,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     Dummy->setObjectName(QStringLiteral("Dummy"));
     Dummy->resize(300, 20);
     Dummy->hide();
+    // 8, 9, 12. The media managers bound to their controls, the build thread, the observers.
+    CreatePlayback();
     CreateOptionsPage();
     AboutFrame = new TAboutFrame(this);
     am->SetOptionsFrame(OptionsFrame);
@@ -164,7 +185,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     am->SetOptionsCloseVisible(true);
 
     // Every action's key works anywhere in the window.
-    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{am, al, navman, box})
+    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{am, al, vidman, audman, navman, box})
         for (QAction* a : list->Actions())
             addAction(a);
 
@@ -178,17 +199,17 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     box->OnOpenFileFound = [this](TBaseSRFichier*) {
         m_log.Write(QStringLiteral("boxOpenFileFound: avant Bframe.update"));
         Bframe->Refresh();
-        RefreshCounts();
+        ShowCounts();
     };
     box->OnListCountChange = [this] {
         m_log.Write(QStringLiteral("boxOpenListCount: avant Bframe.update"));
         Bframe->Refresh();
-        RefreshCounts();
+        ShowCounts();
     };
     box->OnOpenStart = [this] { SetStatusMode(smBusy); };
     box->OnOpenEnd = [this] {
         SetStatusMode(smNormal);
-        RefreshCounts();
+        ShowCounts();
     };
     m_countsPanel = 0;
     m_messagePanel = 1;
@@ -205,6 +226,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
 Tmainform::~Tmainform()
 {
     setAcceptDrops(false);
+    StopBuildThread();
     RemoveCompatibilityValue();
     if (m_base) {
         m_base->OnCatalogueOpened = nullptr;
@@ -212,6 +234,9 @@ Tmainform::~Tmainform()
     }
     box->SetConnection(nullptr);
     m_log.Stop();
+    // The graph lets go of the renderers before their managers go.
+    navman->Stop();
+    navman->ResetPlaybackGraph(*m_chain);
     // Components and controls holding glyphs go before the lists they use.
     // (A child may take others with it, hence the guarded pointers.)
     QList<QPointer<QObject>> children;
@@ -222,6 +247,10 @@ Tmainform::~Tmainform()
     if (m_ownsImages) {
         SetSharedImageList(TSharedImages::Orvalis, nullptr);
         TdmOrvalisImages::ReleaseImages();
+    }
+    if (m_ownsOrvPackImages) {
+        SetSharedImageList(TSharedImages::OrvPack, nullptr);
+        TdmOrvPackImages::ReleaseImages();
     }
     TdmOrvPackImages::ReleaseImages();
     TdmOrvalisImages::ReleaseImages();
@@ -253,7 +282,7 @@ void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
         OptionsFrame->ShowFile(OptionsFrame->feBase, path);
     box->SetConnection(db);
     box->SetBlocsView(Bframe);
-    RefreshCounts();
+    ShowCounts();
     if (outside)
         outside->CatalogueOpened();
 }
@@ -410,7 +439,13 @@ void Tmainform::ApplyUsePrivateFilters(bool on)
 {
     if (OptionsFrame)
         OptionsFrame->ShowUsePrivateFilters(on);
-    ChooseFilterSet(on);
+    // The next build takes the chosen records; a running one keeps its own.
+    if (m_build)
+        m_build->WaitIdle(5000, [this] { PumpBuild(); });
+    const TFilterSet set = ChooseFilterSet(on);
+    m_chain->Source = set.Source;
+    m_chain->VideoDecoder = set.VideoDecoder;
+    m_chain->AudioDecoder = set.AudioDecoder;
 }
 
 void Tmainform::SetVideoRight(bool right)
@@ -485,6 +520,8 @@ void Tmainform::LoadPrefs(TOrvalisPreferences* p)
         m_base->al->LoadFromPrefs(p);
     am->LoadFromPrefs(p);
     al->LoadFromPrefs(p);
+    vidman->LoadDecoderPreferences(p);
+    audman->LoadDecoderPreferences(p);
     navman->LoadFromPrefs(p);
     if (opened)
         p->CloseKey();
@@ -495,6 +532,8 @@ void Tmainform::SavePrefs(TOrvalisPreferences* p)
     if (!p->OpenKey(objectName()))
         return;
     navman->SaveToPrefs(p);
+    audman->SaveDecoderPreferences(p);
+    vidman->SaveDecoderPreferences(p);
     al->SaveToPrefs(p);
     am->SaveToPrefs(p);
     if (m_base)
@@ -599,6 +638,7 @@ void Tmainform::showEvent(QShowEvent* e)
     LayoutWindow();
     SetMessageText(QString());
     RefreshCounts();
+    vidman->ShowVideo();
     // The command line runs once, after the preferences are loaded.
     QMetaObject::invokeMethod(sw, &TOrvSwitch::Activate, Qt::QueuedConnection);
 }
@@ -607,6 +647,8 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::Show && !m_shown)
         SetAsideCorruptIni(gp->IniFileName());
+    if (event->type() == QEvent::Move && (watched == this || watched == vidman->PreviewForm()))
+        WindowMoved();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -615,6 +657,11 @@ void Tmainform::closeEvent(QCloseEvent* e)
     // The preferences component runs this before it saves.
     box->Stop();
     box->WaitForIdle(5000);
+    // No build may run while the chain is let go.
+    m_build->SetPath(QString());
+    m_build->WaitIdle(10000, [this] { PumpBuild(); });
+    navman->Stop();
+    navman->ResetPlaybackGraph(*m_chain);
     if (al->baUsePrivateFilters->Value())
         ChooseFilterSet(false);
     CleanupPrivateFilters();
@@ -714,19 +761,3 @@ void Tmainform::RemoveCompatibilityValue()
     if (key.IsValid())
         hive.DeleteValue(key, QCoreApplication::applicationFilePath());
 }
-
-// --- SelectAndPlay placeholder begin
-// Shows the chosen record; playing it comes with the video frame.
-void Tmainform::SelectAndPlay(int position)
-{
-    TFileBoxSource& view = box->View();
-    if (view.Open(position, -1)) {
-        TVideoFichier record;
-        const bool read = record.ReadFromSource(view);
-        view.Close();
-        if (read)
-            DataFrame->ShowRecord(record);
-    }
-    RefreshCounts();
-}
-// --- SelectAndPlay placeholder end

@@ -2,9 +2,12 @@
 // The main window: the toolbar, the places of the data view, the blocks view and the
 // video frame, the status bar, the side pages, and the components that run the
 // program (application manager, navigation manager, file box, preferences, actions).
+#include "platform/uMessages.h"
 #include "uRunLog.h"
+#include "uVideoFrame.h"
 
 #include <QPointer>
+#include <memory>
 #include <functional>
 #include <memory>
 #include <QStringList>
@@ -31,6 +34,13 @@ class TOrvSwitch;
 class TTimerNavman;
 class TNavBar;
 class TGaugeVolume;
+class TVideoMan;
+class TAudioMan;
+class TBuildThread;
+class TVideoFichier;
+class TMessageWindow;
+class QTimer;
+struct TPlaybackChain;
 struct sqlite3;
 
 // Status modes: they choose the colours of the message panel.
@@ -56,6 +66,8 @@ public:
     TTimerNavman* navman = nullptr;
     TOrvFileBox* box = nullptr;
     TOrvSwitch* sw = nullptr;  // the application manager's
+    TVideoMan* vidman = nullptr;
+    TAudioMan* audman = nullptr;
 
     // Controls.
     TOrvBar* ViewBar = nullptr;
@@ -64,7 +76,7 @@ public:
                        *tbOptons = nullptr, *tbAbout = nullptr, *tbQuit = nullptr;
     TDataVue* DataFrame = nullptr;
     TBlocsFrame* Bframe = nullptr;
-    QWidget* VideoFrame = nullptr;
+    TVideoFrame* VideoFrame = nullptr;
     TNavBar* NavBar = nullptr;
     TGaugeVolume* GaugeVolume = nullptr;
     TMainStatusBar* StatusBar = nullptr;
@@ -87,8 +99,6 @@ public:
     void SetStatusMode(TStatusMode mode);
     bool VideoRight() const { return m_videoRight; }
     void RefreshCounts();
-    // The blocks view's choice: shows the record at position and plays it.
-    void SelectAndPlay(int position);
 
     // What the actions of `al` do once applied.
     void ApplyPrivateFolder(const QString& folder);
@@ -130,6 +140,24 @@ public:
 
     void LayoutWindow();
 
+    // ---- Selection and playback
+    // The blocks view's on-select callback: shows the record at this position of the
+    // list and starts its build.
+    void SelectAndPlay(int position);
+    // The selected record (read from the list at each selection).
+    TVideoFichier* CurrentRecord() const { return m_current.get(); }
+    TBuildThread* BuildThread() const { return m_build.get(); }
+    // The window the build thread sends its two messages to.
+    HWND Handle() const;
+    QString VideoFormatText() const { return m_videoFormat; }
+    QString AudioFormatText() const { return m_audioFormat; }
+    // What the not-found message names as the file's disk: the mount point of its
+    // folder, or the removable disk's mount place when that is not mounted.
+    static QString DrivePartOf(const QString& path);
+    // Shows or hides the file label, navigation bar and gauge from the list's count and
+    // the selection's size, with the welcome or no-selection message when idle.
+    void ShowCounts();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -148,6 +176,24 @@ private:
     void DrawPanel(QPainter& painter, int index, const QRect& rect);
     void WriteCompatibilityValue();
     void RemoveCompatibilityValue();
+    // Playback, bound at creation (mainPlayback.cpp).
+    void CreatePlayback();
+    void BindPlaybackHandlers();
+    void HandleMessage(TMessage& message);
+    void BuildStarting();
+    void BuildFinished(int result);
+    void ShowFileLabel();
+    void ClearPlayback();
+    void ExternalPreviewBefore(bool on);
+    void ExternalPreviewAfter(bool on);
+    // Runs on the main thread while it waits for the build thread: what a build may be
+    // blocked on (the two messages, the navigation reset).
+    void PumpBuild();
+    // The separate window or this one moved: the paused picture is painted again once
+    // the moves stop.
+    void WindowMoved();
+    void StopBuildThread();
+    int SelectionSize() const;
 
     QPointer<TBaseCommon> m_base;
     TRunLog m_log;
@@ -157,8 +203,18 @@ private:
     bool m_videoRight = true;
     bool m_shown = false;
     bool m_ownsImages = false;
+    bool m_ownsOrvPackImages = false;
     QStringList m_extensions;
     // The selected record, read once per selection.
     mutable std::unique_ptr<TBaseSRFichier> m_selectedRecord;
     mutable int m_selectedRecordAt = -1;
+
+    std::unique_ptr<TPlaybackChain> m_chain;
+    std::unique_ptr<TVideoFichier> m_current;
+    TMessageWindow* m_window = nullptr;
+    std::unique_ptr<TBuildThread> m_build;
+    QTimer* m_moveTimer = nullptr;
+    QObject* m_pictureKeys = nullptr;
+    QString m_videoFormat, m_audioFormat;
+    quint64 m_serialAtStart = 0;
 };

@@ -313,6 +313,13 @@ void TTimerNavman::SeekTo(int64_t target)
     uint32_t caps = 0;
     if (Graph()->IsUsingMediaTime() && Succeeded(Graph()->GetCapabilities(caps)) && (caps & AM_SEEKING_CanSeekAbsolute))
         Graph()->SetPositions(target);
+    // Paused, the seek completes before the next step reads the position: during the
+    // flush the position cannot be read, and a held arrow key would step from 0.
+    if (Graph()->LogicalState() != TFilterState::Running) {
+        TFilterState st;
+        for (int i = 0; i < kStatePollMax && Graph()->GetState(kStatePollMs, st) == VFW_S_STATE_INTERMEDIATE; ++i) {
+        }
+    }
     SetEditSeeking(false);
     if (OnDisplayNormal)
         OnDisplayNormal();
@@ -392,8 +399,13 @@ void TTimerNavman::RefreshPausedFrame()
 {
     if (Graph()->LogicalState() == TFilterState::Running)
         return;
-    StepForward(m_frame);
-    StepBackward(m_frame);
+    // One frame forward and back from the position read once: just after the first
+    // seek the position may not be readable yet, and the step back would land at 0.
+    int64_t p = 0;
+    if (Failed(Graph()->GetCurrentPosition(p)))
+        return;
+    SeekTo(p + m_frame);
+    SeekTo(p);
 }
 
 int64_t TTimerNavman::RefreshPosition()

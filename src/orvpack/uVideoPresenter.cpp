@@ -3,6 +3,7 @@
 #include "uVideoSink.h"
 
 #include <QPainter>
+#include <utility>
 
 TRect ComputeVideoRect(int aspectX, int aspectY, const TRect& container, int border)
 {
@@ -76,7 +77,9 @@ QRect TVideoPresenter::PictureRect(const QImage& frame) const
     if (!m_look.KeepAspect || frame.isNull() || !m_sink)
         return ToQRect(v);
     const double par = m_sink->PixelAspect();
-    const int ax = int(frame.width() * par * 1000), ay = frame.height() * 1000;
+    int ax = int(frame.width() * par * 1000), ay = frame.height() * 1000;
+    if (m_look.Rotation == 90 || m_look.Rotation == 270)
+        std::swap(ax, ay);
     const TRect inner = ComputeVideoRect(ax, ay, {0, 0, v.Right - v.Left, v.Bottom - v.Top}, 0);
     return ToQRect({inner.Left + v.Left, inner.Top + v.Top, inner.Right + v.Left, inner.Bottom + v.Top});
 }
@@ -105,13 +108,16 @@ void TVideoPresenter::PaintAll(QPainter& p)
         if (frame.isNull())
             return;
         p.save();
-        if (m_look.FlipHorizontal || m_look.FlipVertical) {
-            const QPointF c = QRectF(target).center();
-            p.translate(c);
-            p.scale(m_look.FlipHorizontal ? -1 : 1, m_look.FlipVertical ? -1 : 1);
-            p.translate(-c);
-        }
-        p.drawImage(QRectF(target), frame);
+        const QPointF c = QRectF(target).center();
+        p.translate(c);
+        p.scale(m_look.FlipHorizontal ? -1 : 1, m_look.FlipVertical ? -1 : 1);
+        // A picture filmed upright is turned into place; its drawn rectangle is the
+        // target's with the sides swapped.
+        const bool quarter = m_look.Rotation == 90 || m_look.Rotation == 270;
+        if (m_look.Rotation == 90 || m_look.Rotation == 180 || m_look.Rotation == 270)
+            p.rotate(m_look.Rotation);
+        const qreal w = quarter ? target.height() : target.width(), h = quarter ? target.width() : target.height();
+        p.drawImage(QRectF(-w / 2, -h / 2, w, h), frame);
         p.restore();
         shown = true;
         serial = m_sink ? m_sink->FrameSerial() : 0;

@@ -33,6 +33,7 @@ public:
         bool FlipVertical = false;
         bool FlipHorizontal = false;
         bool KeepAspect = false;
+        int Rotation = 0;  // clockwise quarter turns of the picture: 0, 90, 180 or 270
     };
     void SetLook(const TLook& look);
     const TLook& Look() const { return m_look; }

@@ -231,16 +231,24 @@ void TWindowLessMan::EnsurePresenter(QWidget* surface)
     m_presenter->lower();
 }
 
+void TWindowLessMan::SetRotation(int degrees)
+{
+    m_rotation = (degrees == 90 || degrees == 180 || degrees == 270) ? degrees : 0;
+    UpdateLayout();
+}
+
 void TWindowLessMan::UpdateLayout()
 {
     if (!m_display)
         return;
+    const bool quarter = m_rotation == 90 || m_rotation == 270;
+    const int ax = quarter ? m_aspect.Y : m_aspect.X, ay = quarter ? m_aspect.X : m_aspect.Y;
     if (m_fullScreen) {
         const QRect s = ScreenOf(m_display)->geometry();
-        m_fullRect = ComputeVideoRect(m_aspect.X, m_aspect.Y, {0, 0, s.width(), s.height()}, m_fullBorder);
+        m_fullRect = ComputeVideoRect(ax, ay, {0, 0, s.width(), s.height()}, m_fullBorder);
         ApplyFullScreenPosition();
     } else {
-        m_windowRect = ComputeVideoRect(m_aspect.X, m_aspect.Y, ClientRect(m_display), m_winBorder);
+        m_windowRect = ComputeVideoRect(ax, ay, ClientRect(m_display), m_winBorder);
         ApplyWindowPosition();
     }
 }
@@ -263,6 +271,7 @@ void TWindowLessMan::ApplyLook()
     look.FlipVertical = m_flipVertical;
     look.FlipHorizontal = m_flipHorizontal;
     look.KeepAspect = m_keepAspect;
+    look.Rotation = m_rotation;
     m_presenter->SetLook(look);
 }
 

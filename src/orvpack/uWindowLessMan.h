@@ -73,6 +73,10 @@ public:
     void SetExternalPreview(bool on);
     void SetFlipVertical(bool on);
     void SetFlipHorizontal(bool on);
+    // Quarter turns of the picture (0, 90, 180, 270, clockwise) for files filmed upright;
+    // anything else counts as 0. 90 and 270 swap the picture's aspect.
+    void SetRotation(int degrees);
+    int Rotation() const { return m_rotation; }
 
     bool IsFullScreen() const { return m_fullScreen; }
     bool IsExternalPreview() const { return m_externalPreview; }
@@ -167,6 +171,7 @@ private:
     std::atomic<bool> m_framePending{false};
     QSize m_lastFrameSize;
 
+    int m_rotation = 0;
     bool m_fullScreen = false, m_externalPreview = false, m_flipVertical = false, m_flipHorizontal = false;
     TPoint m_aspect;
     TRect m_windowRect, m_fullRect, m_savedPreviewRect{0, 0, 640, 480};

@@ -146,6 +146,36 @@ TEST_F(Presenter, FlipsMirrorThePicture)
     EXPECT_NE(v.pixel(20, 20), plain.pixel(20, 20));
 }
 
+TEST_F(Presenter, QuarterTurnsStandThePictureUpright)
+{
+    ShowBars();
+    vm.ShowVideo();
+    vm.SetVideoAspect({4, 3});
+    // A quarter turn swaps the aspect: 3:4 in 640x480 is 360 wide.
+    vm.SetRotation(90);
+    EXPECT_EQ(vm.Rotation(), 90);
+    EXPECT_EQ(vm.WindowVideoRect(), (TRect{140, 0, 500, 480}));
+    EXPECT_EQ(vm.Presenter()->Look().Rotation, 90);
+    const QImage r = Shot();
+    // Clockwise: the white bar of the top left goes to the top right, the blue bar of
+    // the top right to the bottom right.
+    const QColor white = r.pixelColor(490, 10), blue = r.pixelColor(490, 470);
+    EXPECT_GT(white.red(), 150);
+    EXPECT_GT(white.green(), 150);
+    EXPECT_GT(white.blue(), 150);
+    EXPECT_GT(blue.blue(), 150);
+    EXPECT_LT(blue.red(), 80);
+    EXPECT_EQ(r.pixelColor(100, 240), QColor(0x20, 0x80, 0x20));  // outside: the panel
+    // 270 turns the other way; anything else is no turn.
+    vm.SetRotation(270);
+    const QImage l = Shot();
+    EXPECT_GT(l.pixelColor(150, 470).red(), 150);
+    EXPECT_GT(l.pixelColor(150, 470).green(), 150);
+    vm.SetRotation(45);
+    EXPECT_EQ(vm.Rotation(), 0);
+    EXPECT_EQ(vm.WindowVideoRect(), (TRect{0, 0, 640, 480}));
+}
+
 TEST_F(Presenter, KeepAspectLetterboxesTheNativePicture)
 {
     ShowBars();

@@ -1,0 +1,343 @@
+// The main window's side of playing: the media managers bound to the video frame,
+// the navigation bar and the gauge, the two messages of the build thread, the file
+// label, the separate window and clearing the list.
+#include "mainPlayer.h"
+
+#include "actions/uScriptAction.h"
+#include "catalogue/uBlocsFrame.h"
+#include "catalogue/uDataVue.h"
+#include "catalogue/uOrvFileBox.h"
+#include "catalogue/uVideoFichiers.h"
+#include "controls/uGaugeVolume.h"
+#include "controls/uLinkEdit.h"
+#include "controls/uNavBar.h"
+#include "controls/uOrvControls.h"
+#include "controls/uOrvImages.h"
+#include "orvpack/uAudioMan.h"
+#include "orvpack/uDecoders.h"
+#include "orvpack/uGrapheMan.h"
+#include "orvpack/uTimerNavMan.h"
+#include "orvpack/uVideoMan.h"
+#include "uBuildThread.h"
+#include "uVideoFrame.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+namespace {
+
+// Settings the program makes itself record no macro line.
+using TQuiet = QScopedValueRollback<bool>;
+
+// Plain keys on the picture: frame steps, start, end, play and pause.
+class TPictureKeys : public QObject {
+public:
+    TPictureKeys(TTimerNavman* nav, QObject* parent) : QObject(parent), m_nav(nav) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        switch (k->key()) {
+        case Qt::Key_Right: m_nav->naAvanceFrame->Execute(); return true;
+        case Qt::Key_Left: m_nav->naReculeFrame->Execute(); return true;
+        case Qt::Key_Home: m_nav->naReculeDebut->Execute(); return true;
+        case Qt::Key_End: m_nav->naAvanceFin->Execute(); return true;
+        case Qt::Key_Space: m_nav->caPlay->Execute(); return true;
+        default: return false;
+        }
+    }
+
+private:
+    TTimerNavman* m_nav;
+};
+
+} // namespace
+
+void Tmainform::CreatePlayback()
+{
+    m_current = std::make_unique<TVideoFichier>();
+    m_chain = std::make_unique<TPlaybackChain>();
+    const TFilterSet set = ChooseFilterSet(false);
+    m_chain->Source = set.Source;
+    m_chain->VideoDecoder = set.VideoDecoder;
+    m_chain->AudioDecoder = set.AudioDecoder;
+    m_chain->VideoRenderer = vidman->Renderer();
+    m_chain->AudioRenderer = audman->Renderer();
+    m_chain->VideoFormatTarget = vidman->Handle();
+    m_chain->AudioFormatTarget = audman->Handle();
+
+    // 8. The picture is not letterboxed by default; a typed time code seeks.
+    vidman->SetWindow(VideoFrame->PanelVideo);
+    vidman->SetKeepAspectratio(false);
+    navman->TypedSeek = true;
+
+    // The navigation bar and the gauge.
+    NavBar->Bind(navman);
+    TCustomImageList* glyphs = SharedImageList(TSharedImages::OrvPack);
+    const std::pair<TOrvImgSpeedButton*, int> buttons[] = {
+        {NavBar->ReculeTrackBtn, 7}, {NavBar->ReculeHighBtn, 0}, {NavBar->ReculeMediumBtn, 1},
+        {NavBar->ReculeLowBtn, 2},   {NavBar->PlayBtn, 9},       {NavBar->AvanceLowBtn, 3},
+        {NavBar->AvanceMediumBtn, 4}, {NavBar->AvanceHighBtn, 5}, {NavBar->AvanceTrackBtn, 6}};
+    for (const auto& [button, index] : buttons) {
+        button->SetImages(glyphs);
+        button->SetImageIndex(index);
+    }
+    TGaugeVolume* gauge = GaugeVolume;
+    audman->SetAudioGauge({gauge,
+                           [gauge](int minValue, int maxValue, int alertValue) {
+                               gauge->SetMaxValue(maxValue);
+                               gauge->SetMinValue(minValue);
+                               gauge->SetAlertValue(alertValue);
+                           },
+                           [gauge](int progress) { gauge->SetProgress(progress); }});
+
+    // 9. The build thread, waiting for its event.
+    m_window = new TMessageWindow([this](TMessage& m) { HandleMessage(m); }, this);
+    m_build = std::make_unique<TBuildThread>(
+        m_window->Handle(), [this](const QString& path) { return navman->OpenMediaFile(path, *m_chain); });
+
+    // 12. The two observers (the graph manager renews them at each reset).
+    navman->ResetPlaybackGraph(*m_chain);
+
+    BindPlaybackHandlers();
+    VideoFrame->ShowMessage(vmWelcome);
+}
+
+void Tmainform::BindPlaybackHandlers()
+{
+    box->naVider->OnAfterApply = [this](QObject*) { ClearPlayback(); };
+    // The parent folder of the record under the list's cursor; none without one.
+    box->iaParentFolder->OnPrepare = [this](QObject*, int32_t& value) {
+        value = Bframe->Current();
+        return value >= 0;
+    };
+    navman->OnGraphCompleted = [this] {
+        {
+            const TQuiet quiet(MacroNesting, true);
+            navman->caPlay->SetChecked(false);
+        }
+        navman->SeekToStart();
+    };
+    vidman->OnNotifyVideoFormat = [this](const QString& text) {
+        m_videoFormat = text;
+        ShowFileLabel();
+    };
+    audman->OnNotifyAudioFormat = [this](const QString& text) {
+        m_audioFormat = text;
+        ShowFileLabel();
+    };
+    const auto refresh = [this](QObject*) { navman->RefreshPausedFrame(); };
+    vidman->caFlipVertical->OnAfterTrueApply = refresh;
+    vidman->caFlipVertical->OnAfterFalseApply = refresh;
+    vidman->caExternalPreview->OnBeforeTrueApply = [this](QObject*) { ExternalPreviewBefore(true); };
+    vidman->caExternalPreview->OnAfterTrueApply = [this](QObject*) { ExternalPreviewAfter(true); };
+    vidman->caExternalPreview->OnBeforeFalseApply = [this](QObject*) { ExternalPreviewBefore(false); };
+    vidman->caExternalPreview->OnAfterFalseApply = [this](QObject*) { ExternalPreviewAfter(false); };
+    VideoFrame->OnExternalLink = [this](const QString& link) {
+        if (link == QLatin1String("retour"))
+            vidman->caExternalPreview->SetChecked(false);
+    };
+
+    // The separate window's keys are the window's, and a paused picture is painted
+    // again once the window stops moving (there is no end-of-move event: a short
+    // quiet time after the last move stands for it).
+    QWidget* preview = vidman->PreviewForm();
+    for (TOrvActionComponent* c : std::initializer_list<TOrvActionComponent*>{navman, vidman, audman})
+        for (QAction* a : c->findChildren<QAction*>())
+            preview->addAction(a);
+    m_moveTimer = new QTimer(this);
+    m_moveTimer->setSingleShot(true);
+    m_moveTimer->setInterval(150);
+    connect(m_moveTimer, &QTimer::timeout, this, [this] { navman->RefreshPausedFrame(); });
+    preview->installEventFilter(this);
+
+    m_pictureKeys = new TPictureKeys(navman, this);
+    VideoFrame->PanelVideo->installEventFilter(m_pictureKeys);
+    vidman->PreviewForm()->PanelVideoExterne->installEventFilter(m_pictureKeys);
+    if (vidman->Presenter())
+        vidman->Presenter()->installEventFilter(m_pictureKeys);
+}
+
+void Tmainform::WindowMoved()
+{
+    if (m_moveTimer)
+        m_moveTimer->start();
+}
+
+HWND Tmainform::Handle() const
+{
+    return m_window ? m_window->Handle() : 0;
+}
+
+void Tmainform::HandleMessage(TMessage& message)
+{
+    if (message.Msg == WM_BUILD_STARTING)
+        BuildStarting();
+    else if (message.Msg == WM_BUILD_FINISHED)
+        BuildFinished(int(message.WParam));
+}
+
+void Tmainform::BuildStarting()
+{
+    navman->Stop();
+    // The label tells of the new file only: a stream it lacks leaves no old text.
+    m_videoFormat.clear();
+    m_audioFormat.clear();
+    VideoFrame->labFileName->clear();
+    m_serialAtStart = vidman->Renderer()->FrameSerial();
+}
+
+void Tmainform::BuildFinished(int result)
+{
+    VideoFrame->an->hide();
+    VideoFrame->PanelVideo->hide();
+    if (m_build->Path().isEmpty()) {
+        // The list was cleared during the build: nothing is to play.
+        navman->Stop();
+        navman->ResetPlaybackGraph(*m_chain);
+        return;
+    }
+    const QString name = m_current->ListName;
+    if (result == kOpenFailed) {
+        VideoFrame->ShowMessage(vmCannotRead, name);
+        SetStatusMode(smNormal);
+        SetMessageText(m_current->Caption);
+        return;
+    }
+    QWidget* external = vidman->PreviewForm()->PanelVideoExterne;
+    external->hide();
+    const bool muted = audman->Muted();
+    audman->SetMuted(true);
+    navman->Pause();
+    if (navman->WaitCount() > 2000) {
+        VideoFrame->ShowMessage(vmCannotPlay, name);
+        audman->SetMuted(muted);
+        SetStatusMode(smNormal);
+        return;
+    }
+    navman->Play();
+    // Until the first picture reached the presenter. The embedded panel is still
+    // hidden, so a frame that arrived counts as well as one that was painted.
+    const auto drawn = [this] {
+        return vidman->FramesDrawn() > 0 || vidman->Renderer()->FrameSerial() != m_serialAtStart;
+    };
+    for (int i = 0; i < 30 && !drawn(); ++i) {
+        QEventLoop pause;
+        QTimer::singleShot(20, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    navman->Pause();
+    navman->SeekToStart();
+    navman->caPlay->Apply();  // plays on only when caPlay was on
+    // Another selection made meanwhile builds next: its picture shows then.
+    const bool newer = m_build->Event().IsSet();
+    if (!newer) {
+        VideoFrame->PanelVideo->setVisible(result != kOpenAudioOnly);
+        if (vidman->caExternalPreview->Checked())
+            external->show();
+        vidman->RepaintAll();
+    }
+    NavBar->show();
+    SetStatusMode(smPlaying);
+    SetMessageText(m_current->Caption);
+    audman->SetMuted(muted);
+    GaugeVolume->setVisible(result != kOpenVideoOnly);
+    if (result == kOpenAudioOnly) {
+        VideoFrame->ShowMessage(vmAudioOnly, name);
+        return;
+    }
+    VideoFrame->HideMessage();
+    {
+        const TQuiet quiet(MacroNesting, true);
+        const bool upsideDown = m_current->Rotation == 180;
+        vidman->caFlipVertical->SetChecked(upsideDown);
+        vidman->caFlipHorizontal->SetChecked(upsideDown);
+    }
+    // Phones film upright: a quarter turn puts the picture back.
+    vidman->SetRotation(m_current->Rotation == 90 || m_current->Rotation == 270 ? m_current->Rotation : 0);
+    if (newer)
+        return;
+    if (vidman->caExternalPreview->Checked())
+        external->show();
+    else
+        VideoFrame->PanelVideo->show();
+    vidman->PreviewForm()->setWindowTitle(m_current->Caption);
+}
+
+void Tmainform::ShowFileLabel()
+{
+    VideoFrame->labFileName->setText(m_videoFormat + QStringLiteral(" - ") + m_audioFormat);
+}
+
+void Tmainform::ClearPlayback()
+{
+    // A build running now finds the path cleared and leaves the graph empty.
+    m_build->SetPath(QString());
+    navman->Stop();
+    if (!m_build->Building())
+        navman->ResetPlaybackGraph(*m_chain);
+    DataFrame->ClearView();
+    VideoFrame->ShowMessage(vmWelcome);
+    NavBar->hide();
+    GaugeVolume->hide();
+    m_videoFormat.clear();
+    m_audioFormat.clear();
+    VideoFrame->labFileName->clear();
+    VideoFrame->SetIdlePanels();
+    SetStatusMode(smNormal);
+    SetMessageText(QString());
+    RefreshCounts();
+}
+
+void Tmainform::ExternalPreviewBefore(bool on)
+{
+    if (on) {
+        VideoFrame->ShowExternalNotice(QFileInfo(m_current->Caption).fileName());
+        VideoFrame->PanelVideo->update();
+    } else {
+        VideoFrame->HideExternalNotice();
+        VideoFrame->PanelVideo->update();
+    }
+}
+
+void Tmainform::ExternalPreviewAfter(bool on)
+{
+    navman->RefreshPausedFrame();
+    QWidget* external = vidman->PreviewForm()->PanelVideoExterne;
+    if (vidman->Presenter())
+        vidman->Presenter()->installEventFilter(m_pictureKeys);
+    if (on) {
+        VideoFrame->PanelVideo->hide();
+        external->show();
+    } else {
+        // Only a picture comes back: a message in the panel stays in front.
+        if (VideoFrame->Message() == vmNone)
+            VideoFrame->PanelVideo->show();
+        external->hide();
+    }
+}
+
+void Tmainform::PumpBuild()
+{
+    // What a build may wait for: its two messages and the graph manager's calls.
+    if (m_window)
+        QCoreApplication::sendPostedEvents(m_window, 0);
+    QCoreApplication::sendPostedEvents(navman, QEvent::MetaCall);
+}
+
+void Tmainform::StopBuildThread()
+{
+    if (!m_build)
+        return;
+    m_build->Stop([this] { PumpBuild(); });
+    m_build.reset();
+}

@@ -1,0 +1,97 @@
+// Turning a selection in the list into playback: the record is read, shown, checked
+// on disk and handed to the build thread.
+#include "mainPlayer.h"
+
+#include "catalogue/uDataVue.h"
+#include "catalogue/uOrvFileBox.h"
+#include "catalogue/uVideoFichiers.h"
+#include "controls/uGaugeVolume.h"
+#include "controls/uNavBar.h"
+#include "orvpack/uVideoMan.h"
+#include "platform/uFileSystem.h"
+#include "uBuildThread.h"
+#include "uVideoFrame.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QString Tmainform::DrivePartOf(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return fsys::MountPointOf(folder);
+    // A removable disk that is not mounted: name the place it mounts at.
+    static const QRegularExpression removable(
+        QStringLiteral("^(/run/media/[^/]+/[^/]+|/media/[^/]+/[^/]+|/mnt/[^/]+)(/|$)"));
+    const QRegularExpressionMatch m = removable.match(folder);
+    if (m.hasMatch())
+        return m.captured(1) + QLatin1Char('/');
+    return fsys::MountPointOf(folder);
+}
+
+int Tmainform::SelectionSize() const
+{
+    return box->BlocsView() ? box->BlocsView()->Selection().Count() : 0;
+}
+
+void Tmainform::ShowCounts()
+{
+    const int n = box->Connection() ? box->Count() : 0;
+    const int s = SelectionSize();
+    const bool shown = n != 0 && s != 0;
+    if (!shown)
+        VideoFrame->ShowMessage(n != 0 ? vmNoSelection : vmWelcome);
+    VideoFrame->labFileName->setVisible(shown);
+    NavBar->setVisible(shown);
+    GaugeVolume->setVisible(shown);
+    RefreshCounts();
+}
+
+void Tmainform::SelectAndPlay(int position)
+{
+    // 1. The record at this position; without a row the current one stays.
+    TFileBoxSource& view = box->View();
+    if (box->Connection() && view.Open(position, -1))
+        m_current->ReadFromSource(view);
+    view.Close();
+
+    // 2. The data view and the counts.
+    DataFrame->ShowRecord(*m_current);
+    RefreshCounts();
+
+    // 3. Nothing of the previous file shows meanwhile.
+    VideoFrame->PanelVideo->hide();
+    vidman->PreviewForm()->PanelVideoExterne->hide();
+    VideoFrame->an->hide();
+    NavBar->hide();
+    GaugeVolume->hide();
+
+    // 4. A message, or the build.
+    const QString file = m_current->Caption;
+    if ((box->Connection() ? view.Count() : 0) == 0) {
+        VideoFrame->ShowMessage(vmWelcome);
+    } else if (SelectionSize() == 0) {
+        VideoFrame->ShowMessage(vmNoSelection);
+    } else if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        // Nothing of the previous file may seem to describe this one.
+        VideoFrame->labFileName->clear();
+        SetMessageText(QString());
+        SetStatusMode(smNormal);
+        VideoFrame->ShowMessage(vmNotFound, m_current->ListName, DrivePartOf(file));
+    } else {
+        // The panel takes the picture's proportions; a quarter turn swaps them.
+        const bool quarter = m_current->Rotation == 90 || m_current->Rotation == 270;
+        VideoFrame->SetPictureSize(quarter ? m_current->Height : m_current->Width,
+                                   quarter ? m_current->Width : m_current->Height);
+        VideoFrame->labFileName->show();
+        VideoFrame->ShowMessage(vmLoading, m_current->ListName);
+        SetMessageText(QStringLiteral("En train de lire ") + file);
+        SetStatusMode(smBusy);
+        m_build->SetPath(file);
+        m_build->Signal();
+    }
+
+    // 5. The recording date: year, month, day.
+    VideoFrame->SetPanels(m_current->Tome, m_current->Chapitre, m_current->Sequence);
+}
