@@ -17,6 +17,7 @@
 #include "platform/uFolders.h"
 #include "platform/uHive.h"
 #include "scripting/uOrvScript.h"
+#include "scripting/uScriptForm.h"
 #include "uAboutFrame.h"
 #include "uAppColors.h"
 #include "uAppLog.h"
@@ -116,6 +117,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     sw->MainWindow = this;
     for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, navman, box, am})
         list->SetPascalScript(am->PascalScript());
+    // The script page's action list and document manager.
+    am->ScriptForm()->SetPascalScript(am->PascalScript());
     for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, navman, box})
         list->SetSwitch(sw);
 
@@ -276,6 +279,9 @@ void Tmainform::CreateToolbar()
     x += 10;
     button(tbHelp, "tbHelp", am->caHelp, 2);
     button(tbScript, "tbScript", am->caScript, 3);
+    // 5. The script page's help and script buttons.
+    am->ScriptForm()->HelpBtn->SetAction(am->caHelp);
+    am->ScriptForm()->ScriptPageBtn->SetAction(am->caScript);
     button(tbOptons, "tbOptons", am->caOptions, 0);
     button(tbAbout, "tbAbout", am->caAbout, 1);
     button(tbQuit, "tbQuit", am->naQuit, 4);

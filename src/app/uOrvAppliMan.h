@@ -19,6 +19,7 @@ class QFrame;
 class TLinkEdit;
 class TOrvScript;
 class TOrvSwitch;
+class TScriptForm;
 class TSidePageWindow;
 
 
@@ -73,7 +74,7 @@ public:
     QFrame* AboutPanel() const { return m_aboutPanel; }
     TLinkEdit* OptionsClose() const { return m_optionsClose; }
     TSidePageWindow* HelpForm() const { return m_helpForm.get(); }
-    TSidePageWindow* ScriptForm() const { return m_scriptForm.get(); }
+    TScriptForm* ScriptForm() const { return m_scriptForm.get(); }
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
 
@@ -109,7 +110,7 @@ private:
     QFrame *m_optionsPanel = nullptr, *m_customPanel = nullptr, *m_aboutPanel = nullptr;
     TLinkEdit* m_optionsClose = nullptr;
     std::unique_ptr<TSidePageWindow> m_helpForm;
-    std::unique_ptr<TSidePageWindow> m_scriptForm;
+    std::unique_ptr<TScriptForm> m_scriptForm;
     TOrvScript* m_host = nullptr;
     TOrvSwitch* m_switch = nullptr;
     QRect m_area;
