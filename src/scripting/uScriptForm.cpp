@@ -92,7 +92,11 @@ TScriptForm::~TScriptForm()
 
 void TScriptForm::SetPascalScript(TOrvScript* host)
 {
-    m_host = host ? host : m_ownHost;
+    host = host ? host : m_ownHost;
+    // Attaching the lists twice would register every procedure twice.
+    if (host == m_host && al_script->PascalScript() == host)
+        return;
+    m_host = host;
     al_script->SetPascalScript(m_host);
     ficman_script->SetPascalScript(m_host);
 }
@@ -226,7 +230,8 @@ void TScriptForm::CreateControls()
     Lexer = new QsciLexerPascal(Editor);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(17);
+    // 17 pixels at 96 dpi; the editor sizes its styles in points.
+    font.setPointSizeF(12.75);
     Lexer->setDefaultFont(font);
     Lexer->setFont(font, -1);
     Lexer->setDefaultColor(ToQColor(clWindowText));

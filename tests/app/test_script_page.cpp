@@ -10,6 +10,7 @@
 #include "controls/uOrvControls.h"
 
 #include <QPlainTextEdit>
+#include <Qsci/qsciscintilla.h>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,4 +106,25 @@ TEST(ScriptPage, RecordsFullScreenAcrossWindowsAndReplaysIt)
     // Replaying recorded nothing: the recorder is off.
     EXPECT_EQ(page->EditorText().split(u'\n').size(), 6);
     EXPECT_TRUE(w.close());
+}
+
+TEST(ScriptPage, ItsProceduresAreRegisteredOnce)
+{
+    QTemporaryDir dir;
+    Tmainform w;
+    w.gp->SetProgramFolder(dir.path() + "/");
+    TScriptForm* page = w.am->ScriptForm();
+    page->Editor->setText("begin\n  Recent1;\n  setScript(False);\nend.");
+    // A second registration would be refused with a warning.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type >= QtWarningMsg)
+            warnings << m;
+    });
+    page->RunScript();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(page->Memo->toPlainText().split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{"*** Compilation succeeded ***", "*** Exécution réussie ***"}));
 }
