@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -383,4 +384,42 @@ TEST(FichierMan, OpenLastFileAtLoad)
     fresh.man.baOpenLastFile->SetValue(true);
     EXPECT_EQ(fresh.man.State(), TFichierState::New);
     EXPECT_EQ(fresh.man.CurrentFile(), dir.filePath("script.txt"));
+}
+
+TEST(FichierMan, DraggingOutOfTheControlOffersTheCurrentFile)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.txt");
+    Write(a, "A");
+    QPlainTextEdit edit;
+    edit.resize(200, 100);
+    edit.show();
+    Owner o;
+    QStringList dragged;
+    o.man.Dialogs.DragFile = [&](const QString& f) { dragged << f; };
+    o.man.SetDragControl(&edit);
+    o.man.OpenFile(a);
+
+    auto press = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseButtonPress, p, edit.viewport()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(edit.viewport(), &e);
+    };
+    auto move = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, p, edit.viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(edit.viewport(), &e);
+    };
+    press({20, 20});
+    move({25, 25});  // under 10 pixels: no drag yet
+    EXPECT_TRUE(dragged.isEmpty());
+    move({20, 31});
+    EXPECT_EQ(dragged, QStringList{a});
+
+    // Where the owner allows no drag (the text of an editor, which a drag selects).
+    dragged.clear();
+    o.man.DragStartArea = [](const QPoint& p) { return p.x() < 10; };
+    press({50, 20});
+    move({80, 20});
+    EXPECT_TRUE(dragged.isEmpty());
 }
