@@ -12,6 +12,7 @@
 
 QStringList* MacroLines = nullptr;
 bool MacroNesting = false;
+std::function<void(const QString& line)> MacroLineAdded;
 
 namespace {
 
@@ -269,8 +270,11 @@ void TCustomAbstractAction::SetCheckedState(bool checked)
 void TCustomAbstractAction::Recorded(const QString& line, bool setsNesting, const std::function<void()>& apply)
 {
     if (Recording() && (!line.isEmpty() || setsNesting)) {
-        if (!line.isEmpty())
+        if (!line.isEmpty()) {
             MacroLines->append(line);
+            if (MacroLineAdded)
+                MacroLineAdded(line);
+        }
         NestingGuard guard;
         apply();
     } else {

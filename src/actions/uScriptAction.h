@@ -23,6 +23,8 @@ class TOrvalisPreferences;
 // MacroNesting is set while a recorded action applies.
 extern QStringList* MacroLines;
 extern bool MacroNesting;
+// Called with each line appended to MacroLines (the recorder shows it at once).
+extern std::function<void(const QString& line)> MacroLineAdded;
 
 using TImageChangedEvent = std::function<void(TCustomImageList* imglist, int imageindex)>;
 

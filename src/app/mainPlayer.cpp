@@ -23,6 +23,7 @@
 #include "platform/uFolders.h"
 #include "platform/uHive.h"
 #include "scripting/uOrvScript.h"
+#include "scripting/uScriptForm.h"
 #include "uAboutFrame.h"
 #include "uAppColors.h"
 #include "uAppLog.h"
@@ -145,6 +146,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     sw->MainWindow = this;
     for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, vidman, audman, navman, box, am})
         list->SetPascalScript(am->PascalScript());
+    // The script page's action list and document manager.
+    am->ScriptForm()->SetPascalScript(am->PascalScript());
     for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, vidman, audman, navman, box})
         list->SetSwitch(sw);
 
@@ -325,6 +328,9 @@ void Tmainform::CreateToolbar()
     x += 10;
     button(tbHelp, "tbHelp", am->caHelp, 2);
     button(tbScript, "tbScript", am->caScript, 3);
+    // 5. The script page's help and script buttons.
+    am->ScriptForm()->HelpBtn->SetAction(am->caHelp);
+    am->ScriptForm()->ScriptPageBtn->SetAction(am->caScript);
     button(tbOptons, "tbOptons", am->caOptions, 0);
     button(tbAbout, "tbAbout", am->caAbout, 1);
     button(tbQuit, "tbQuit", am->naQuit, 4);

@@ -7,6 +7,7 @@
 #include "controls/uLinkEdit.h"
 #include "platform/uFolders.h"
 #include "scripting/uOrvScript.h"
+#include "scripting/uScriptForm.h"
 #include "uAppColors.h"
 #include "uAboutFrame.h"
 #include "uHelpForm.h"
@@ -52,8 +53,8 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
         TActionRow{ORV_ACTION(M, caScript), .ScriptName = "Script", .Caption = "Scripts",
                    .Hint = {"Cliquez pour fermer la page des Scripts", "Cliquez pour ouvrir la page des Scripts"},
                    .ShortCut = "F12", .ImageIndex = 3, .IncludePrefs = false, .ApplyWhenLoad = false,
-                   .HookTrueApply = [](M& m) { m.m_scriptForm->show(); m.m_scriptForm->raise(); },
-                   .HookFalseApply = [](M& m) { m.m_scriptForm->hide(); }},
+                   .HookTrueApply = [](M& m) { m.m_scriptForm->ShowPage(); },
+                   .HookFalseApply = [](M& m) { m.m_scriptForm->HidePage(); }},
         TActionRow{ORV_ACTION(M, caHelp), .ScriptName = "Help", .Caption = "Aide",
                    .Hint = {"Cliquez pour fermer la page des Aides", "Cliquez pour ouvrir la page des Aides"},
                    .ShortCut = "F1", .ImageIndex = 2, .IncludePrefs = false, .ApplyWhenLoad = false,
@@ -165,9 +166,9 @@ TOrvAppliMan::TOrvAppliMan(QWidget* owner) : TOrvActionComponent(owner)
     m_optionsClose->hide();
     SetImages(SharedImageList(TSharedImages::Orvalis));
 
-    m_scriptForm = std::make_unique<TSidePageWindow>(QStringLiteral("ScriptForm"),
-                                                     QStringLiteral("Script pour ") + VersionText(),
-                                                     QStringLiteral("La page des scripts sera affichée ici."));
+    m_scriptForm = std::make_unique<TScriptForm>();
+    m_scriptForm->SetPascalScript(m_host);
+    m_scriptForm->setWindowTitle(QStringLiteral("Script pour ") + VersionText());
     m_scriptForm->OnClose = [this] { if (caScript) SetQuietly(caScript, false); };
 }
 

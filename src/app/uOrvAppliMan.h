@@ -21,6 +21,7 @@ class TLinkEdit;
 class TOrvScript;
 class TOrvSwitch;
 class THelpForm;
+class TScriptForm;
 class TSidePageWindow;
 
 
@@ -78,7 +79,7 @@ public:
     // before then go into it at that time.
     THelpForm* HelpForm();
     void AddHelpPage(const QString& name, TCustomOrvActionList* component);
-    TSidePageWindow* ScriptForm() const { return m_scriptForm.get(); }
+    TScriptForm* ScriptForm() const { return m_scriptForm.get(); }
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
 
@@ -115,7 +116,7 @@ private:
     TLinkEdit* m_optionsClose = nullptr;
     std::unique_ptr<THelpForm> m_helpForm;
     QList<QPair<QString, QPointer<TCustomOrvActionList>>> m_helpPages;  // waiting for the page
-    std::unique_ptr<TSidePageWindow> m_scriptForm;
+    std::unique_ptr<TScriptForm> m_scriptForm;
     TOrvScript* m_host = nullptr;
     TOrvSwitch* m_switch = nullptr;
     QRect m_area;

@@ -53,6 +53,11 @@ TWindowLessMan::TWindowLessMan(QObject* owner) : TOrvActionComponent(owner)
     Lines[0].Relative = false;
     m_plate = std::make_unique<Tplaque>();
     m_plate->OnPanelQuitClick = [this] { HidePanelQuit(); };
+    // Escape leaves full screen as the action would (a recorded macro gets its line).
+    m_plate->OnEscape = [this] {
+        if (caFullscreen && caFullscreen->Checked())
+            caFullscreen->SetChecked(false);
+    };
     m_timer = new QTimer(this);
     m_timer->setInterval(3000);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -340,6 +345,9 @@ void TWindowLessMan::SetFullScreen(bool on)
 {
     m_fullScreen = on;
     if (on) {
+        // The plate is a window of its own: its key leaves full screen too.
+        if (caFullscreen && !m_plate->actions().contains(caFullscreen))
+            m_plate->addAction(caFullscreen);
         m_plate->setGeometry(ScreenOf(m_display ? m_display.data() : m_window.data())->geometry());
         m_plate->show();
         m_plate->raise();

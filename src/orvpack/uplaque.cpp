@@ -1,6 +1,7 @@
 #include "uplaque.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 Tplaque::Tplaque() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -30,6 +31,15 @@ void Tplaque::closeEvent(QCloseEvent* e)
     // Closing the plate only hides it.
     e->ignore();
     hide();
+}
+
+void Tplaque::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && OnEscape) {
+        OnEscape();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 bool Tplaque::eventFilter(QObject* watched, QEvent* event)

@@ -12,8 +12,11 @@ public:
     QLabel* PanelQuit = nullptr;
     // A click on the hint panel.
     std::function<void()> OnPanelQuitClick;
+    // Escape pressed on the plate: leave full screen.
+    std::function<void()> OnEscape;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

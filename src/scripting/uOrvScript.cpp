@@ -89,22 +89,29 @@ void TOrvScript::Compile()
     m_compiling = true;
     m_compiled = m_engine->compile();
     m_compiling = false;
-    for (const pas::CompileMessage& m : m_engine->messages())
+    m_errorLine = 0;
+    for (const pas::CompileMessage& m : m_engine->messages()) {
         m_messages << m.toString();
+        if (m.kind == pas::CompileMessage::Error && m_errorLine == 0)
+            m_errorLine = m.file.isEmpty() ? m.line : 0;
+    }
     m_messages << (m_compiled ? QStringLiteral("*** Compilation succeeded ***") : QStringLiteral("### Compilation Failed"));
 }
 
 void TOrvScript::Execute()
 {
     m_messages.clear();
+    m_errorLine = 0;
     if (!m_compiled) {
         m_messages << QStringLiteral("### Compilation non prête");
         return;
     }
     if (m_engine->execute())
         m_messages << QStringLiteral("*** Exécution réussie ***");
-    else
+    else {
         m_messages << QStringLiteral("### Erreur pendant l'exécution: ") + m_engine->lastError();
+        m_errorLine = m_engine->lastErrorLine();
+    }
 }
 
 // The host's own registrations, in their fixed order; a failing one is skipped.

@@ -43,6 +43,8 @@ public:
     void Execute();
     bool Compiled() const { return m_compiled; }
     const QStringList& Messages() const { return m_messages; }
+    // The script line (from 1) of the last compile or run-time error; 0 when there is none.
+    int ErrorLine() const { return m_errorLine; }
     // Asks a running script to stop at its next loop turn.
     void Stop();
 
@@ -60,6 +62,7 @@ private:
     QStringList m_messages;
     bool m_compiled = false;
     bool m_compiling = false;
+    int m_errorLine = 0;
     TShowMessageSink m_showMessage;
     // The one directory search of findfirst .. findclose.
     QString m_findFolder;

@@ -10,6 +10,7 @@
 #include "app/uMainStatusBar.h"
 #include "app/uOptionsFrame.h"
 #include "app/uOrvAppliMan.h"
+#include "scripting/uScriptForm.h"
 #include "app/uSidePageWindow.h"
 #include "app/uStoreGuard.h"
 #include "catalogue/uDataVue.h"
