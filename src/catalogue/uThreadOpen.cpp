@@ -2,6 +2,7 @@
 
 #include "platform/uFileSystem.h"
 #include "uCatalogueLog.h"
+#include "uCleanPath.h"
 #include "uExifStayOpen.h"
 #include "uListStatements.h"
 #include "uOrvFileBox.h"
@@ -61,7 +62,7 @@ bool WildcardMatch(const QString& mask, const QString& name)
 
 bool UnderSystemTree(const QString& path)
 {
-    for (const char* root : {"/proc", "/sys", "/dev"}) {
+    for (const char* root : {"/proc", "/sys", "/dev", "/run"}) {
         const QLatin1String r(root);
         if (path == r || path.startsWith(r + u'/'))
             return true;
@@ -280,13 +281,15 @@ bool TThreadOpen::MayEnter(const QString& dir, const struct stat& parent, const 
         return false;
     if (child.st_dev == parent.st_dev)
         return true;
-    // A mount point: local disks only, and none at all when scanning one drive.
+    // A mount point: "all drives" scans each drive on its own and never crosses into
+    // another; a folder scan enters any real file system mounted inside it (a USB
+    // disk, a network share), never a pseudo one.
     if (m_sameDevice)
         return false;
     fsys::TMountInfo m;
     if (!fsys::MountOf(dir, m))
-        return false;
-    return !fsys::IsNetworkFsType(m.fsType) && !IsPseudoFsType(m.fsType) && !UnderSystemTree(m.mountPoint.chopped(1));
+        return true;  // unknown: a folder the user asked for is walked
+    return !IsPseudoFsType(m.fsType) && !UnderSystemTree(m.mountPoint.chopped(1));
 }
 
 int TThreadOpen::Scan(const QString& pattern, bool recursive)
@@ -320,7 +323,9 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
                 names.push_back(name);
         }
     }
-    if (names.empty())
+    // A folder listed whole is reported even when empty: its "." matches, as the
+    // first entry of any folder would.
+    if (names.empty() && !(recursive && HasWildcards(mask) && WildcardMatch(mask, QStringLiteral("."))))
         return 0;
     {
         std::lock_guard lock(m_folderLock);
@@ -438,7 +443,7 @@ int TThreadOpen::ScanPlayList(const QString& file)
     QStringDecoder decode(bom ? *bom : QStringConverter::System);
     const QString text = decode(data);
     // Relative lines name files beside the playlist.
-    const QString base = QFileInfo(file).absolutePath() + u'/';
+    const QString base = QFileInfo(file).absolutePath();
     int count = 0;
     for (const QString& raw : text.split(u'\n')) {
         if (Abort)
@@ -446,9 +451,7 @@ int TThreadOpen::ScanPlayList(const QString& file)
         QString line = TrimControls(raw);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
-        if (!line.startsWith(u'/'))
-            line = base + line;
-        count += Scan(line, false);
+        count += Scan(CleanAbsolutePath(line, base), false);
     }
     return count;
 }

@@ -1,5 +1,6 @@
 #include "uVideoFichiers.h"
 
+#include "uOrvFileBox.h"
 #include "uSNFichiers.h"
 #include "uSRFichiers.h"
 
@@ -38,5 +39,14 @@ bool OpenCatalogue(TDbConnection& conn, const QString& path, QString* error)
         return fail(QStringLiteral("%1: %2").arg(path, why.isEmpty() ? QStringLiteral("cannot create the table") : why));
     if (!RegisterWideUpper(conn.get()))
         return fail(QStringLiteral("%1: cannot register wideupper").arg(path));
+    return true;
+}
+
+bool OpenCatalogue(TDbConnection& conn, const QString& path, TOrvFileBox& box, QString* error)
+{
+    box.SetConnection(nullptr);  // stops the running job first
+    if (!OpenCatalogue(conn, path, error))
+        return false;
+    box.SetConnection(conn.get());
     return true;
 }

@@ -114,7 +114,7 @@ protected:
 TEST_F(ZipTest, InfoZipArchiveExtractsContentsTimesAndProgress)
 {
     if (!testutil::haveProgram("zip"))
-        GTEST_SKIP() << "zip not installed";
+        FAIL() << "zip not installed";
     const QByteArray big = pseudoText(700 * 1024);  // several 64 KiB output rounds
     const QByteArray noise = randomBytes(100 * 1024, 7);
     writeAll(at("src/a/b/c.txt"), "profond\n");
