@@ -5,6 +5,7 @@
 #include "uCleanPath.h"
 #include "uExifStayOpen.h"
 #include "uListStatements.h"
+#include "uPlayList.h"
 #include "uOrvFileBox.h"
 
 #include <QDir>
@@ -77,17 +78,6 @@ bool IsPseudoFsType(const QString& type)
                                         "fusectl",  "mqueue",     "hugetlbfs", "autofs",   "binfmt_misc",
                                         "efivarfs", "rpc_pipefs", "nsfs"};
     return kPseudo.contains(type);
-}
-
-// Blanks and control characters, as a playlist line is trimmed.
-QString TrimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b].unicode() <= 0x20 || s[b].unicode() == 0xFEFF))
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
 }
 
 // The job's runner when no ExifTool is configured: the Exif columns stay empty.
@@ -439,19 +429,12 @@ int TThreadOpen::ScanPlayList(const QString& file)
         return 0;
     const QByteArray data = f.readAll();
     f.close();
-    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data);
-    QStringDecoder decode(bom ? *bom : QStringConverter::System);
-    const QString text = decode(data);
     // Relative lines name files beside the playlist.
-    const QString base = QFileInfo(file).absolutePath();
     int count = 0;
-    for (const QString& raw : text.split(u'\n')) {
+    for (const QString& entry : PlayListEntries(data, QFileInfo(file).absolutePath())) {
         if (Abort)
             break;
-        QString line = TrimControls(raw);
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        count += Scan(CleanAbsolutePath(line, base), false);
+        count += Scan(entry, false);
     }
     return count;
 }
