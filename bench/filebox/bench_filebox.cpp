@@ -49,11 +49,57 @@ Fixture& fixture()
     return f;
 }
 
+// The scale tree: 10 000 empty files in 100 folders, listed into a catalogue that
+// holds 100 000 records in all, with a stub ExifTool (the -stay_open protocol, one
+// date line per file): the catalogue's own cost, not the clips'.
+constexpr int kTreeFolders = 100, kTreePerFolder = 100, kTreeFiles = kTreeFolders * kTreePerFolder;
+constexpr int kCatalogueRecords = 100000;
+
+struct TreeFixture {
+    QTemporaryDir tmp;
+    QString tree, db, stub;
+    bool ok = true;
+    TreeFixture()
+    {
+        tree = tmp.path() + "/tree";
+        db = tmp.path() + "/scale.db3";
+        for (int d = 0; ok && d < kTreeFolders; ++d) {
+            const QString folder = QStringLiteral("%1/d%2").arg(tree).arg(d, 3, 10, QChar('0'));
+            ok = QDir().mkpath(folder);
+            for (int f = 0; ok && f < kTreePerFolder; ++f)
+                ok = QFile(QStringLiteral("%1/clip%2.mp4").arg(folder).arg(f, 3, 10, QChar('0'))).open(QIODevice::WriteOnly);
+        }
+        stub = tmp.path() + "/exiftool-stub";
+        QFile script(stub);
+        ok = ok && script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\nwhile IFS= read -r line; do\n  case \"$line\" in\n"
+                     "    -execute*) printf 'Create Date                     : 2021:06:15 10:20:30\\n{ready%s}\\n' "
+                     "\"${line#-execute}\" ;;\n  esac\ndone\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        // The records of other folders, so that the catalogue holds 100 000 in all.
+        TDbConnection conn;
+        ok = ok && OpenCatalogue(conn, db);
+        const QString fill = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
+            "INSERT INTO VideoFichiers(Caption, Folder, ListName, Extension, Listed) "
+            "SELECT '/elsewhere/f' || (i / 100) || '/clip' || i || '.mp4', '/elsewhere/f' || (i / 100) || '/', "
+            "'clip' || i || '.mp4', '.mp4', 0 FROM n;").arg(kCatalogueRecords - kTreeFiles);
+        ok = ok && TryExecScript(conn.get(), fill, nullptr);
+    }
+};
+
+TreeFixture& tree()
+{
+    static TreeFixture f;
+    return f;
+}
+
 qint64 g_maxGapMs = 0;
 
 // One folder job into the catalogue at db; the main thread turns its event loop as the
 // application would, and the longest pause between two turns is kept.
-int listFolder(const QString& db)
+int listFolder(const QString& db, const QString& folder = QString())
 {
     TDbConnection conn;
     if (!OpenCatalogue(conn, db))
@@ -65,9 +111,10 @@ int listFolder(const QString& db)
         box.SetTableName("VideoFichiers");
         box.SetConnection(conn.get());
         box.OnOpenTestExtension = [](const QString& e) { return e == ".mp4" || e == ".lrf"; };
+        box.OnOpenFileFound = [](TBaseSRFichier*) {};  // the main window refreshes here
         bool ended = false;
         box.OnOpenEnd = [&] { ended = true; };
-        box.OpenFolder(fixture().clips);
+        box.OpenFolder(folder.isEmpty() ? fixture().clips : folder);
         // A 4 ms tick on the main thread: how late it comes is how long the thread was held.
         QElapsedTimer gap;
         gap.start();
@@ -149,12 +196,37 @@ void BM_Find(benchmark::State& state)
         runTool("find", {fixture().clips, "-name", "*.mp4", "-printf", "%T@ %p\n"});
 }
 
+void BM_WarmTree(benchmark::State& state)
+{
+    if (!tree().ok)
+        return state.SkipWithError("no tree");
+    SetExifToolPath(tree().stub);
+    if (listFolder(tree().db, tree().tree) != kTreeFiles)  // the cold pass, not timed
+        return state.SkipWithError("not every file was listed");
+    g_maxGapMs = 0;
+    for (auto _ : state)
+        if (listFolder(tree().db, tree().tree) != kTreeFiles)
+            return state.SkipWithError("not every file was listed");
+    SetExifToolPath(DefaultExifToolPath());
+    state.counters["main_max_gap_ms"] = static_cast<double>(g_maxGapMs);
+}
+
+void BM_FindTree(benchmark::State& state)
+{
+    if (!tree().ok)
+        return state.SkipWithError("no tree");
+    for (auto _ : state)
+        runTool("find", {tree().tree, "-name", "*.mp4", "-printf", "%T@ %p\n"});
+}
+
 BENCHMARK(BM_ExiftoolRecursive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ColdListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 // The quick runs repeat: their ratio uses the medians, which a busy moment of the
 // machine moves less than a mean.
 BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
 BENCHMARK(BM_WarmListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_FindTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_WarmTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
 
 // Keeps the mean real time of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -190,10 +262,15 @@ int main(int argc, char** argv)
     };
     const double exif = get("BM_ExiftoolRecursive"), cold = get("BM_ColdListing");
     const double find = get("BM_Find"), warm = get("BM_WarmListing");
+    const double findTree = get("BM_FindTree"), warmTree = get("BM_WarmTree");
     if (exif > 0 && cold > 0)
-        std::printf("cold listing / exiftool -r : %6.0f ms / %6.0f ms = %.2f (goal <= 1.25)\n", cold, exif, cold / exif);
+        std::printf("cold listing / exiftool -r (%d clips)   : %6.0f ms / %6.0f ms = %.2f (goal <= 0.75)\n", kClips, cold,
+                    exif, cold / exif);
     if (find > 0 && warm > 0)
-        std::printf("warm listing / find        : %6.1f ms / %6.1f ms = %.2f (goal <= 5)\n", warm, find, warm / find);
+        std::printf("warm listing / find (%d clips)          : %6.1f ms / %6.1f ms = %.2f\n", kClips, warm, find, warm / find);
+    if (findTree > 0 && warmTree > 0)
+        std::printf("warm relisting / find (%d of %d records) : %6.1f ms / %6.1f ms = %.2f (goal <= 3)\n", kTreeFiles,
+                    kCatalogueRecords, warmTree, findTree, warmTree / findTree);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,6 @@
 // Fuzz driver for the parsers that read stream bytes: DV frames, MPEG-2 sequence
-// headers, format blocks and the caps converter's byte paths. Built for libFuzzer
-// with CINELUNE_FUZZ and clang; otherwise a small random-mutation loop:
-//   fuzz_orvpack [iterations] [seed]
+// headers, format blocks and the caps converter's byte paths; a libFuzzer target
+// (CINELUNE_FUZZ with clang, run by scripts/fuzz). The first byte picks the parser.
 #include "orvpack/uAudioData.h"
 #include "orvpack/uCapsConverter.h"
 #include "orvpack/uDVFrame.h"
@@ -109,33 +108,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-#ifndef ORV_LIBFUZZER
-int main(int argc, char** argv)
-{
-    const long iterations = argc > 1 ? std::atol(argv[1]) : 20000;
-    std::mt19937 rng(argc > 2 ? unsigned(std::atol(argv[2])) : 1u);
-    const std::vector<std::vector<uint8_t>> seeds = {
-        {1, 0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x33},
-        {3, 'v', 'i', 'd', 'e', 'o', '/', 'x', '-', 'h', '2', '6', '4', ',', ' ', 'w', 'i', 'd', 't', 'h',
-         '=', '6', '4', '0'},
-        {0, 0x1F, 0x07, 0x00, 0xBF, 0x68, 0x78, 0x78, 0x78},
-        std::vector<uint8_t>(130, 2),
-    };
-    std::vector<uint8_t> input;
-    for (long i = 0; i < iterations; ++i) {
-        input = seeds[rng() % seeds.size()];
-        const int edits = 1 + int(rng() % 16);
-        for (int e = 0; e < edits; ++e) {
-            switch (rng() % 4) {
-            case 0: if (!input.empty()) input[rng() % input.size()] = uint8_t(rng()); break;
-            case 1: input.insert(input.begin() + std::ptrdiff_t(input.empty() ? 0 : rng() % input.size()), uint8_t(rng())); break;
-            case 2: if (input.size() > 1) input.resize(rng() % input.size()); break;
-            default: input.resize(input.size() + rng() % 600, uint8_t(rng())); break;
-            }
-        }
-        LLVMFuzzerTestOneInput(input.data(), input.size());
-    }
-    std::printf("%ld inputs, no fault\n", iterations);
-    return 0;
-}
-#endif
+

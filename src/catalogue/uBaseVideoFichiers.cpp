@@ -143,7 +143,12 @@ void TBaseVideoFichier::FillFromExif()
 {
     const auto value = [this](const char* tag) { return GetExifValue(QString::fromLatin1(tag), Exif); };
 
-    const QString created = value("Create date");
+    // Files without a QuickTime creation date (AVI, MKV, MTS from cameras) carry the
+    // shooting time under other tags.
+    QString created = value("Create date");
+    for (const char* other : {"Date/Time Original", "Media Create Date"})
+        if (created.isEmpty())
+            created = value(other);
     if (created.isEmpty())
         Tome = QStringLiteral("Sans date");
     else
@@ -213,23 +218,20 @@ bool ExifDuration(const QString& value, int32_t& duration)
         duration = clamp(days * 86400000 + h * 3600000 + m * 60000 + s * 1000);
         return true;
     }
-    if (value.contains(QLatin1String(" s"))) {
-        const qsizetype p = value.indexOf(u'.');  // 0-based; the rules below count from 1
-        if (p < 0) {
-            duration = 0;
-            return true;
-        }
-        const qsizetype p1 = p + 1;
-        const qint64 whole = ExifToInt(value.left(p));
-        const qint64 fraction = ExifToInt(value.mid(p + 1, std::max<qsizetype>(0, value.size() - 2 - (p + 1))));
-        qint64 scale = 0;
-        if (value.size() == p1 + 3)
-            scale = 100;
-        else if (value.size() == p1 + 4)
-            scale = 10;
-        else if (value.size() == p1 + 5)
-            scale = 1;
-        duration = clamp(whole * 1000 + fraction * scale);
+    // ExifTool's numeric form ("-Duration#": seconds with decimals) and its short
+    // printed form ("1.34 s", "1.34 s (approx)"): the seconds, to the millisecond.
+    QString seconds = value.trimmed();
+    const qsizetype unit = seconds.indexOf(QLatin1String(" s"));
+    if (unit >= 0)
+        seconds.truncate(unit);
+    bool ok = false;
+    const double v = QLocale::c().toDouble(seconds, &ok);
+    if (ok && std::isfinite(v)) {
+        duration = clamp(std::llround(std::clamp(v, 0.0, 1e10) * 1000.0));
+        return true;
+    }
+    if (unit >= 0) {
+        duration = 0;
         return true;
     }
     return false;
@@ -250,7 +252,9 @@ void ExifDateGroup(const QString& value, QString& tome, QString& chapitre, QStri
     const int month = ExifToInt(value.mid(5, 2));
     const int day = ExifToInt(value.mid(8, 2));
     const QDate date(year, month, day);
-    if (year <= 0 || !date.isValid()) {
+    // A zero QuickTime date, read as a local time, comes out on the eve or the morning
+    // of 1 January 1904 depending on the time zone: no date either.
+    if (year <= 1904 || !date.isValid()) {
         tome = chapitre = sequence = QStringLiteral("---");
         return;
     }

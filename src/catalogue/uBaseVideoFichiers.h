@@ -72,7 +72,8 @@ public:
 // Conversions of Exif values; each falls back silently.
 int32_t ExifToInt(const QString& value);      // whole number, else 0
 double ExifToFloat(const QString& value);     // ExifTool's '.' or the user's separator, else 0
-// Duration in ms from "h:mm:ss" or "12.34 s"; false (duration untouched) for other forms.
+// Duration in ms from "h:mm:ss", "12.34 s" (also followed by "(approx)") or a plain
+// number of seconds; false (duration untouched) for other forms.
 bool ExifDuration(const QString& value, int32_t& duration);
 // Grouping texts from an ExifTool date ("yyyy:mm:dd hh:mm:ss"); "---" when it is no date.
 void ExifDateGroup(const QString& value, QString& tome, QString& chapitre, QString& sequence);

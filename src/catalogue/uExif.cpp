@@ -77,7 +77,7 @@ bool TExifOneShot::Run(const QString& file, QStringList& lines)
     QProcess p;
     p.setProgram(program);
     // "--" ends the options: a file name starting with '-' is still a file.
-    p.setArguments({QStringLiteral("--"), ExifFileArgument(file)});
+    p.setArguments(ExifToolOptions() << QStringLiteral("--") << ExifFileArgument(file));
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QIODevice::ReadOnly);
     if (!p.waitForStarted(limit))
@@ -96,6 +96,13 @@ bool TExifOneShot::Run(const QString& file, QStringList& lines)
         return true;  // the file vanished or could not be read
     lines = ExifOutputLines(out);
     return true;
+}
+
+QStringList ExifToolOptions()
+{
+    // "-All" keeps every other tag that a run without tag names prints.
+    return {QStringLiteral("-api"), QStringLiteral("QuickTimeUTC"), QStringLiteral("-Duration#"),
+            QStringLiteral("-All")};
 }
 
 QString ExifFileArgument(const QString& file)

@@ -40,6 +40,11 @@ private:
     int m_timeLimit;
 };
 
+// The options every run passes before the file: times of QuickTime files as local
+// times of the place they were shot (they are stored in UTC), and the duration as a
+// number of seconds first (the printed form rounds and says "approx").
+QStringList ExifToolOptions();
+
 // The file argument handed to ExifTool: a relative name starting with '-' would read
 // as an option (and one starting with a blank or '#' would not survive an argument
 // file), so it gets a "./" in front, which changes nothing ExifTool prints.

@@ -104,7 +104,10 @@ bool TExifStayOpen::Run(const QString& file, QStringList& lines)
     // A number the file's own metadata cannot guess ends each answer.
     const QByteArray number = QByteArray::number(m_salt) + QByteArray::number(++m_sequence);
     const QByteArray marker = "{ready" + number + "}\n";
-    m_process->write(argument + "-execute" + number + '\n');
+    QByteArray options;
+    for (const QString& o : ExifToolOptions())
+        options += o.toUtf8() + '\n';
+    m_process->write(options + argument + "-execute" + number + '\n');
 
     QByteArray out;
     const QDeadlineTimer deadline(limit);

@@ -5,8 +5,10 @@
 #include "platform/uFileSystem.h"
 #include "uBaseVideoFichiers.h"
 #include "uCatalogueLog.h"
+#include "uCleanPath.h"
 #include "uExif.h"
 #include "uListStatements.h"
+#include "uPastedFiles.h"
 #include "uThreadOpen.h"
 #include "uVideoFichiers.h"
 
@@ -50,9 +52,16 @@ const char* const kChooseFolder = "Sélectionnez un dossier";
 
 QString Absolute(const QString& path)
 {
-    if (path.isEmpty() || path.startsWith(u'/'))
-        return path;
-    return QDir::current().absolutePath() + u'/' + path;
+    return CleanAbsolutePath(path);
+}
+
+// A path to scan as it is named: a folder given as "dir/" is scanned as "dir".
+QString ScanPath(const QString& path)
+{
+    QString p = CleanAbsolutePath(path);
+    if (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p;
 }
 
 int BindAll(sqlite3_stmt* stmt, const QStringList& params)
@@ -76,7 +85,15 @@ QString DialogFilterToQt(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString patterns = parts[i + 1];
         // "Name (*.x)" already shows its patterns; Qt reads them from the parentheses.
-        out << (parts[i].contains(u'(') ? parts[i] : parts[i] + QStringLiteral(" (") + QString(patterns).replace(u';', u' ') + u')');
+        QStringList list = patterns.split(u';', Qt::SkipEmptyParts);
+        // "*.*" means every file, as it does on Windows; Qt would want a dot in the name.
+        if (list.contains(QStringLiteral("*.*")) && !list.contains(QStringLiteral("*")))
+            list << QStringLiteral("*");
+        QString name = parts[i];
+        const qsizetype open = name.lastIndexOf(QLatin1String(" ("));
+        if (open >= 0 && name.endsWith(u')'))
+            name.truncate(open);
+        out << name + QStringLiteral(" (") + list.join(u' ') + u')';
     }
     return out.join(QStringLiteral(";;"));
 }
@@ -307,7 +324,7 @@ void TOrvFileBox::OpenFiles(const QStringList& paths)
     QStringList abs;
     for (const QString& p : paths)
         if (!p.isEmpty())
-            abs << Absolute(p);
+            abs << ScanPath(p);
     StartJob(jkFiles, abs);
 }
 
@@ -336,11 +353,8 @@ void TOrvFileBox::PasteFiles()
     // The clipboard belongs to the main thread: read it here, scan on the worker.
     QStringList paths;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        if (data && data->hasUrls())
-            for (const QUrl& url : data->urls())
-                if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-                    paths << url.toLocalFile();
+        for (const QString& p : PastedFilePaths(QGuiApplication::clipboard()->mimeData()))
+            paths << ScanPath(p);
     }
     StartJob(jkPaste, paths);
 }
@@ -428,7 +442,7 @@ std::unique_ptr<TBaseSRFichier> TOrvFileBox::CreateRecord(const TItemFactory& ne
     }
     fsys::TFileEntry entry;
     if (fsys::StatEntry(path, entry)) {
-        rec->Caption = path;
+        rec->Caption = CleanAbsolutePath(path);
         rec->FileModifyDate = entry.modify;
     }
     return rec;
@@ -712,8 +726,9 @@ void TOrvFileBox::RecallFolder(const QString& folder)
 {
     if (OnOpenStart)
         OnOpenStart();
+    // Records are stored under one spelling of their path: the folder is looked up by it.
     Exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET Listed=1 WHERE wideupper(Folder) LIKE ?"),
-         {folder.toUpper() + u'%'});
+         {(folder.isEmpty() ? folder : Absolute(folder)).toUpper() + u'%'});
     if (OnOpenEnd)
         OnOpenEnd();
     RaiseListCountChange();

@@ -2,8 +2,10 @@
 
 #include "platform/uFileSystem.h"
 #include "uCatalogueLog.h"
+#include "uCleanPath.h"
 #include "uExifStayOpen.h"
 #include "uListStatements.h"
+#include "uPlayList.h"
 #include "uOrvFileBox.h"
 
 #include <QDir>
@@ -61,7 +63,7 @@ bool WildcardMatch(const QString& mask, const QString& name)
 
 bool UnderSystemTree(const QString& path)
 {
-    for (const char* root : {"/proc", "/sys", "/dev"}) {
+    for (const char* root : {"/proc", "/sys", "/dev", "/run"}) {
         const QLatin1String r(root);
         if (path == r || path.startsWith(r + u'/'))
             return true;
@@ -76,17 +78,6 @@ bool IsPseudoFsType(const QString& type)
                                         "fusectl",  "mqueue",     "hugetlbfs", "autofs",   "binfmt_misc",
                                         "efivarfs", "rpc_pipefs", "nsfs"};
     return kPseudo.contains(type);
-}
-
-// Blanks and control characters, as a playlist line is trimmed.
-QString TrimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b].unicode() <= 0x20 || s[b].unicode() == 0xFEFF))
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
 }
 
 // The job's runner when no ExifTool is configured: the Exif columns stay empty.
@@ -283,13 +274,15 @@ bool TThreadOpen::MayEnter(const QString& dir, const struct stat& parent, const 
         return false;
     if (child.st_dev == parent.st_dev)
         return true;
-    // A mount point: local disks only, and none at all when scanning one drive.
+    // A mount point: "all drives" scans each drive on its own and never crosses into
+    // another; a folder scan enters any real file system mounted inside it (a USB
+    // disk, a network share), never a pseudo one.
     if (m_sameDevice)
         return false;
     fsys::TMountInfo m;
     if (!fsys::MountOf(dir, m))
-        return false;
-    return !fsys::IsNetworkFsType(m.fsType) && !IsPseudoFsType(m.fsType) && !UnderSystemTree(m.mountPoint.chopped(1));
+        return true;  // unknown: a folder the user asked for is walked
+    return !IsPseudoFsType(m.fsType) && !UnderSystemTree(m.mountPoint.chopped(1));
 }
 
 int TThreadOpen::Scan(const QString& pattern, bool recursive)
@@ -323,7 +316,9 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
                 names.push_back(name);
         }
     }
-    if (names.empty())
+    // A folder listed whole is reported even when empty: its "." matches, as the
+    // first entry of any folder would.
+    if (names.empty() && !(recursive && HasWildcards(mask) && WildcardMatch(mask, QStringLiteral("."))))
         return 0;
     {
         std::lock_guard lock(m_folderLock);
@@ -446,21 +441,12 @@ int TThreadOpen::ScanPlayList(const QString& file)
         return 0;
     const QByteArray data = f.readAll();
     f.close();
-    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data);
-    QStringDecoder decode(bom ? *bom : QStringConverter::System);
-    const QString text = decode(data);
     // Relative lines name files beside the playlist.
-    const QString base = QFileInfo(file).absolutePath() + u'/';
     int count = 0;
-    for (const QString& raw : text.split(u'\n')) {
+    for (const QString& entry : PlayListEntries(data, QFileInfo(file).absolutePath())) {
         if (Abort)
             break;
-        QString line = TrimControls(raw);
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (!line.startsWith(u'/'))
-            line = base + line;
-        count += Scan(line, false);
+        count += Scan(entry, false);
     }
     return count;
 }

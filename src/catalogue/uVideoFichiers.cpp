@@ -1,6 +1,7 @@
 #include "uVideoFichiers.h"
 
 #include "uCatalogueLog.h"
+#include "uOrvFileBox.h"
 #include "uSNFichiers.h"
 #include "uSRFichiers.h"
 
@@ -46,5 +47,14 @@ bool OpenCatalogue(TDbConnection& conn, const QString& path, QString* error)
                        QStringLiteral("CREATE INDEX IF NOT EXISTS xVideoFichiers_List ON VideoFichiers (Listed, ListName)"),
                        &indexWhy))
         qCWarning(lcCatalogue) << "cannot index the list of" << path << ":" << indexWhy;
+    return true;
+}
+
+bool OpenCatalogue(TDbConnection& conn, const QString& path, TOrvFileBox& box, QString* error)
+{
+    box.SetConnection(nullptr);  // stops the running job first
+    if (!OpenCatalogue(conn, path, error))
+        return false;
+    box.SetConnection(conn.get());
     return true;
 }

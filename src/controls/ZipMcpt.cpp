@@ -107,6 +107,7 @@ TMiniZip::~TMiniZip() = default;
 
 void TMiniZip::message(const QString& text)
 {
+    ++m_messages;
     if (MessageSink)
         MessageSink(text);
 }
@@ -457,8 +458,10 @@ bool TMiniZip::ExtractEntry(int index, const QString& folder)
     bool canOverwrite = UzOverwrite;
     if (OnUnzipFile)
         OnUnzipFile(this, when, e.UncompressedSize, e.CompressedSize, path, canOverwrite);
-    if (!canOverwrite && QFileInfo::exists(path))
+    if (!canOverwrite && QFileInfo::exists(path)) {
+        m_stopAll = true;  // the user's choice: nothing more is written
         return fail(QStringLiteral("Le fichier « %1 » existe déjà.").arg(path));
+    }
 
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return fail(QStringLiteral("Impossible de créer le dossier de « %1 ».").arg(path));
@@ -490,17 +493,33 @@ bool TMiniZip::ExtractAll(const QString& folder)
     if (!dest.endsWith(QLatin1Char('/')))
         dest += QLatin1Char('/');
     m_abort = false;
+    m_stopAll = false;
     m_lastError.clear();
+    // One damaged or hostile entry costs only itself: it is reported and the others
+    // are still extracted. The result tells whether every entry came out.
+    QString firstError;
     for (int i = 0; i < m_entries.size(); ++i) {
         if (m_abort)
             return fail(QStringLiteral("Extraction interrompue."));
-        if (!ExtractEntry(i, dest))
-            return false;
+        const int reported = m_messages;
+        if (!ExtractEntry(i, dest)) {
+            if (m_stopAll)
+                return false;
+            if (m_lastError.isEmpty())
+                m_lastError = QStringLiteral("Extraction de l'entrée « %1 » impossible.").arg(m_entries.at(i).Name());
+            if (m_messages == reported)
+                message(m_lastError);
+            if (firstError.isEmpty())
+                firstError = m_lastError;
+            m_lastError.clear();
+        }
         // One pending message after each entry, on the main thread only: the listing
         // worker extracts too, and has no messages of its own.
         if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
             QCoreApplication::processEvents();
     }
+    if (!firstError.isEmpty())
+        return fail(firstError);
     return true;
 }
 

@@ -82,6 +82,8 @@ public:
 
     bool ExtractToStream(QIODevice* target, qint64 offset);
     bool ExtractEntry(int index, const QString& folder);
+    // Extracts every entry it can: a failing entry is reported and skipped, and the
+    // result is false; only an abort or a refused overwrite stops it.
     bool ExtractAll(const QString& folder);
     bool OpenAndExtractAll(const QString& archive, const QString& folder);
 
@@ -117,6 +119,8 @@ private:
     QHash<uint32_t, int> m_byOffset;        // local header offset -> entry index
     QString m_currentOutput;
     std::atomic_bool m_abort{false};
+    bool m_stopAll = false;  // an entry failed in a way that ends ExtractAll
+    int m_messages = 0;      // messages shown so far
     QString m_lastError;
     QByteArray m_inBuf, m_outBuf;
 };

@@ -42,10 +42,11 @@ inline bool make(const QString& path, int width, int height, const QString& rate
     return code == 0 && QFile::exists(path);
 }
 
-// exiftool's own default text for a file.
+// exiftool's own text for a file, asked as the catalogue asks it: local times for
+// QuickTime dates and the numeric duration first.
 inline QByteArray exiftoolText(const QString& path)
 {
-    return run(QStringLiteral("exiftool"), {"--", path});
+    return run(QStringLiteral("exiftool"), {"-api", "QuickTimeUTC", "-Duration#", "-All", "--", path});
 }
 
 // Tag values as exiftool prints them (printed conversion), by tag name, in one run.

@@ -146,7 +146,7 @@ TEST(TableModel, GeneratedClauses)
 TEST_F(Catalogue, FileOpensInTheSqliteShellWithTheSpecifiedSchema)
 {
     if (QStandardPaths::findExecutable("sqlite3").isEmpty())
-        GTEST_SKIP() << "no sqlite3 shell";
+        FAIL() << "no sqlite3 shell";
     AddVideo("/v/a.mp4");
     QProcess p;
     p.start("sqlite3", {path, ".schema VideoFichiers"});

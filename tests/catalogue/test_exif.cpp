@@ -57,8 +57,8 @@ protected:
     }
     void SetUp() override
     {
-        if (!ok)
-            GTEST_SKIP() << "needs ffmpeg and exiftool";
+        ASSERT_TRUE(ok) << "ffmpeg and exiftool make and read the clips";
+        qputenv("TZ", "UTC");  // the clip's local date is the one it was made with
         SetExifToolPath(DefaultExifToolPath());
     }
     static QStringList names()
@@ -83,7 +83,7 @@ TEST_F(OddNames, AnyFileNameReachesExiftoolAndBothRunnersPrintTheSameText)
         QStringList once, kept;
         ASSERT_TRUE(RunExifTool(file, once));
         EXPECT_EQ(GetExifValue("Image Width", once), "96");
-        EXPECT_EQ(GetExifValue("Create date", once), "2022:11:30 08:00:00");
+        EXPECT_EQ(GetExifValue("Create date", once), "2022:11:30 08:00:00+00:00");  // local time, in UTC here
         if (!n.contains('\n')) {
             EXPECT_EQ(GetExifValue("File Name", once), n.trimmed());
         }

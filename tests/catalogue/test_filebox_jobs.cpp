@@ -15,7 +15,7 @@ using namespace fbtest;
 TEST_F(FileBoxTest, FolderJobWalksSubfoldersButNoLinksAndReportsInOrder)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("v/a.mp4")));
     writeFile(path("v/notes.txt"), "x");
     writeFile(path("v/b.avi"), "x");
@@ -54,7 +54,7 @@ TEST_F(FileBoxTest, FolderJobWalksSubfoldersButNoLinksAndReportsInOrder)
 TEST_F(FileBoxTest, ThreeFilesOneVideoCountsThreeAndListsOne)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("three/a.mp4")));
     writeFile(path("three/b.jpg"), "x");
     writeFile(path("three/c"), "x");
@@ -67,7 +67,7 @@ TEST_F(FileBoxTest, ThreeFilesOneVideoCountsThreeAndListsOne)
 TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     for (const char* n : {"a.mp4", "b.mp4", "c.mp4"})
         ASSERT_TRUE(copyClip(path(QStringLiteral("w/") + n)));
     const QString calls = path("calls.log");
@@ -129,7 +129,7 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
 TEST_F(FileBoxTest, PlayListLinesFilesPatternsCommentsAndGarbage)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     for (const char* n : {"p/one.mp4", "p/two.mp4", "p/three.mp4", "q/rel.mp4", "q/[x] odd.mp4"})
         ASSERT_TRUE(copyClip(path(n)));
     QByteArray garbage;
@@ -168,7 +168,7 @@ TEST_F(FileBoxTest, PlayListLinesFilesPatternsCommentsAndGarbage)
 TEST_F(FileBoxTest, FilesJobSkipsMissingPathsAndFoldersAndUnreadableFolders)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("f/a.mp4")));
     ASSERT_TRUE(copyClip(path("f/sub/b.mp4")));
     box->OpenFiles({path("f/gone.mp4"), path("f/sub"), path("f/a.mp4")});
@@ -205,7 +205,7 @@ TEST_F(FileBoxTest, SystemTreesAreNeverScanned)
 TEST_F(FileBoxTest, AllDrivesScansEachDriveWithoutCrossingIntoOthers)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("d1/x/a.mp4")));
     ASSERT_TRUE(copyClip(path("d2/b.mp4")));
     box->Drives = [this] { return QStringList{path("d1"), path("d2/")}; };
@@ -220,7 +220,7 @@ TEST_F(FileBoxTest, AllDrivesScansEachDriveWithoutCrossingIntoOthers)
 TEST_F(FileBoxTest, PasteTakesFileUrlsAndIgnoresText)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("c/a.mp4")));
     ASSERT_TRUE(copyClip(path("c/in/b.mp4")));
     QClipboard* clip = QGuiApplication::clipboard();
@@ -243,7 +243,7 @@ TEST_F(FileBoxTest, PasteTakesFileUrlsAndIgnoresText)
 TEST_F(FileBoxTest, ArchivesAreExtractedOnlyInsideTheUnzipFolderAndOnce)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     writeFile(path("z/pack.zip"), "PK");
     QStringList extractions;
     box->ZipExtractor = [&](const QString& archive, const QString& folder) {
@@ -271,7 +271,7 @@ TEST_F(FileBoxTest, ArchivesAreExtractedOnlyInsideTheUnzipFolderAndOnce)
 TEST_F(FileBoxTest, AbortStopsTheJobSoonAndTheNextJobRunsNormally)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(copyClip(path(QStringLiteral("many/clip%1.mp4").arg(i, 2, 10, QChar('0')))));
     box->OpenFolder(path("many"));
@@ -298,7 +298,7 @@ TEST_F(FileBoxTest, AbortStopsTheJobSoonAndTheNextJobRunsNormally)
 TEST_F(FileBoxTest, JobsAskedFromHandlersQueueBehindTheRunningOne)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("r1/a.mp4")));
     ASSERT_TRUE(copyClip(path("r2/b.mp4")));
     bool chained = false;
@@ -327,7 +327,7 @@ TEST_F(FileBoxTest, JobsAskedFromHandlersQueueBehindTheRunningOne)
 TEST_F(FileBoxTest, ActiveFileIsListedAtOnceOnTheCallingThread)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("act/a.mp4")));
     int changes = 0;
     box->OnListCountChange = [&] { ++changes; };
@@ -350,7 +350,7 @@ TEST_F(FileBoxTest, ActiveFileIsListedAtOnceOnTheCallingThread)
 TEST_F(FileBoxTest, RunningJobKeepsTheSettingsItWasPostedWith)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("s/a.mp4")));
     writeFile(path("s/pack.zip"), "PK");
     QStringList extractions;
@@ -394,7 +394,7 @@ TEST_F(FileBoxTest, RunningJobKeepsTheSettingsItWasPostedWith)
 TEST_F(FileBoxTest, BeforeListerSeesACopyOfTheRecord)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     ASSERT_TRUE(copyClip(path("c/a.mp4")));
     QStringList seen;
     box->BeforeLister = [&](TBaseSRFichier* r) {

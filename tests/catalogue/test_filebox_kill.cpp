@@ -69,7 +69,7 @@ TEST(FileBoxChild, ListUntilKilled)
 TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingCompletes)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     const int total = 30;
     for (int i = 0; i < total; ++i)
         ASSERT_TRUE(copyClip(path(QStringLiteral("k/clip%1.mp4").arg(i, 2, 10, QChar('0')))));
@@ -154,7 +154,7 @@ TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingComplete
 TEST_F(FileBoxTest, CommitHeldBackByAReaderIsRetriedNotForgotten)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     const int total = 12;
     for (int i = 0; i < total; ++i)
         ASSERT_TRUE(copyClip(path(QStringLiteral("r/clip%1.mp4").arg(i, 2, 10, QChar('0')))));

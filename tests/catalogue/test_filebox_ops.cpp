@@ -228,7 +228,7 @@ TEST_F(FileBoxOps, ParentFolderShowsTheRecordAtThePosition)
 TEST_F(FileBoxOps, PlayListWriterWritesTheViewOrderReadableBack)
 {
     if (!haveTools())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     for (const char* n : {"pl/b b.mp4", "pl/a.mp4", "pl/#c.mp4"})
         ASSERT_TRUE(copyClip(path(n)));
     box->OpenFolder(path("pl"));

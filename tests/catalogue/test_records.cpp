@@ -7,6 +7,7 @@
 #include "platform/uFileSystem.h"
 
 #include <QDateTime>
+#include <vector>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -17,12 +18,18 @@
 namespace {
 
 // Exif lines as ExifTool lays them out.
-QStringList ExifLines(std::initializer_list<std::pair<const char*, const char*>> tags)
+template <class Tags>
+QStringList ExifLinesOf(const Tags& tags)
 {
     QStringList lines{"ExifTool Version Number         : 12.57"};
     for (const auto& [tag, value] : tags)
         lines << QString::fromUtf8(tag).leftJustified(32) + ": " + QString::fromUtf8(value);
     return lines;
+}
+
+QStringList ExifLines(std::initializer_list<std::pair<const char*, const char*>> tags)
+{
+    return ExifLinesOf(tags);
 }
 
 QStringList WithoutAccessTime(const QStringList& lines)
@@ -48,14 +55,18 @@ TEST(ExifValues, Durations)
         {"0:01:23", 83000},     {"1:02:03", 3723000},     {"0:01:23 (approx)", 83000},
         {"12:00:00", 43200000}, {"1 days 2:03:04", 93784000},
         {"1.5 s", 1500},        {"12.34 s", 12340},       {"12.345 s", 12345},   {"1.00 s", 1000},
-        {"3 s", 0},             {"0.04 s", 40},           {"12.3456 s", 12000},
+        {"3 s", 3000},          {"0.04 s", 40},           {"12.3456 s", 12346},
+        // What ExifTool prints for real files: approximations keep their fraction, and
+        // the numeric form of -Duration# keeps it at any length.
+        {"1.34 s (approx)", 1340}, {"0 s", 0},          {"12.5", 12500},       {"31", 31000},
+        {"3725.125", 3725125},  {"0.04", 40},
     };
     for (const auto& c : cases) {
         int32_t d = -1;
         EXPECT_TRUE(ExifDuration(c.text, d)) << c.text;
         EXPECT_EQ(d, c.expected) << c.text;
     }
-    for (const char* untouched : {"", "abc", "12.5"}) {
+    for (const char* untouched : {"", "abc", "-"}) {
         int32_t d = 777;
         EXPECT_FALSE(ExifDuration(untouched, d)) << untouched;
         EXPECT_EQ(d, 777) << untouched;
@@ -143,7 +154,30 @@ TEST_F(FrenchLocale, DateGrouping)
     EXPECT_EQ(held.Chapitre, "Mars");
     EXPECT_EQ(held.Sequence, "Vendredi 5 Mars 2021");
 
+    // Without a QuickTime creation date: the shooting time, then the media's.
+    const struct { std::vector<std::pair<const char*, const char*>> tags; const char* tome; const char* sequence; } fallbacks[] = {
+        {{{"Date/Time Original", "2019:08:02 21:00:00"}}, "Année 2019", "Vendredi 2 Août 2019"},
+        {{{"Media Create Date", "2018:01:03 08:00:00+01:00"}}, "Année 2018", "Mercredi 3 Janvier 2018"},
+        {{{"Media Create Date", "2018:01:03 08:00:00"}, {"Date/Time Original", "2019:08:02 21:00:00"}},
+         "Année 2019", "Vendredi 2 Août 2019"},
+        {{{"Create Date", "2020:05:01 12:00:00"}, {"Date/Time Original", "2019:08:02 21:00:00"}},
+         "Année 2020", "Vendredi 1 Mai 2020"},
+    };
+    for (const auto& f : fallbacks) {
+        TVideoFichier r;
+        r.Exif = ExifLinesOf(f.tags);
+        r.FillFromExif();
+        EXPECT_EQ(r.Tome, f.tome);
+        EXPECT_EQ(r.Sequence, f.sequence);
+    }
+
     QString t, c, s;
+    // A zero QuickTime date converted to local time lands around 1 January 1904.
+    for (const char* zeroLocal : {"1904:01:01 00:09:21+00:09", "1903:12:31 19:00:00-05:00", "1904:01:01 00:00:00+00:00"}) {
+        ExifDateGroup(zeroLocal, t, c, s);
+        EXPECT_EQ(t, "---") << zeroLocal;
+        EXPECT_EQ(s, "---") << zeroLocal;
+    }
     ExifDateGroup("2020:02:30 00:00:00", t, c, s);
     EXPECT_EQ(t, "---");
     ExifDateGroup("2024:02:29", t, c, s);
@@ -162,7 +196,8 @@ protected:
         const QString d = dir->path() + "/";
         ok = clips::make(d + "dated clip.mp4", 320, 240, "25", 2.0, true, "2021-03-05T10:20:30Z")
              && clips::make(d + "clip.MP4", 144, 108, "30000/1001", 1.0, false)
-             && clips::make(d + "long.mp4", 64, 48, "5", 31.0, false);
+             && clips::make(d + "long.mp4", 64, 48, "5", 31.0, false)
+             && clips::make(d + "new year.mp4", 64, 48, "25", 1.34, false, "2025-12-31T23:30:00Z");
         QFile(d + "clip.scn").open(QIODevice::WriteOnly);
         QFile(d + "clip.srt").open(QIODevice::WriteOnly);
         QFile(d + "dated clip.mp4.srt").open(QIODevice::WriteOnly);  // appended, not replaced: no sibling
@@ -175,8 +210,7 @@ protected:
     void SetUp() override
     {
         FrenchLocale::SetUp();
-        if (!ok)
-            GTEST_SKIP() << "needs ffmpeg and exiftool";
+        ASSERT_TRUE(ok) << "ffmpeg and exiftool make and read the clips";
         SetExifToolPath(DefaultExifToolPath());
     }
     static QString path(const QString& name) { return dir->path() + "/" + name; }
@@ -187,7 +221,7 @@ protected:
 
 TEST_F(RealClips, ColumnsAgreeWithWhatExiftoolPrints)
 {
-    for (const QString name : {"dated clip.mp4", "clip.MP4", "long.mp4"}) {
+    for (const QString name : {"dated clip.mp4", "clip.MP4", "long.mp4", "new year.mp4"}) {
         SCOPED_TRACE(name.toStdString());
         const QString file = path(name);
         TVideoFichier v;
@@ -225,7 +259,7 @@ TEST_F(RealClips, ColumnsAgreeWithWhatExiftoolPrints)
         EXPECT_EQ(v.AudioChannels, x["AudioChannels"].toInt());
         EXPECT_EQ(v.Rotation, x["Rotation"].toInt());
         const double seconds = clips::exiftoolValues(file, {"Duration"}, true)["Duration"].toDouble();
-        EXPECT_NEAR(v.Duration, seconds * 1000, seconds >= 30 ? 1000 : 10);
+        EXPECT_EQ(v.Duration, std::llround(seconds * 1000));
     }
 
     TVideoFichier dated;
@@ -254,6 +288,23 @@ TEST_F(RealClips, ColumnsAgreeWithWhatExiftoolPrints)
     TVideoFichier longer;
     longer.FillFromPath(path("long.mp4"));
     EXPECT_EQ(longer.Duration, 31000);  // ExifTool's h:mm:ss form from 30 s on
+}
+
+TEST_F(RealClips, ShotAtHalfPastMidnightInParisIsFiledOnNewYearsDay)
+{
+    // The clip says 23:30 UTC on 31 December: 00:30 on 1 January in Paris.
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "Europe/Paris");
+    TVideoFichier v;
+    v.FillFromPath(path("new year.mp4"));
+    saved.isNull() ? qunsetenv("TZ") : qputenv("TZ", saved);
+    EXPECT_EQ(v.Tome, "Année 2026");
+    EXPECT_EQ(v.Chapitre, "Janvier");
+    EXPECT_EQ(v.Sequence, "Jeudi 1 Janvier 2026");
+    // Under two seconds ExifTool prints "1.36 s"; the column keeps the milliseconds.
+    EXPECT_GT(v.Duration, 1300);
+    EXPECT_LT(v.Duration, 1400);
+    EXPECT_NE(v.Duration % 1000, 0);
 }
 
 TEST_F(RealClips, FilledRecordsStoreAndReadBack)

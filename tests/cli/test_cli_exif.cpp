@@ -23,20 +23,23 @@ bool MakeClip(const QString& path)
 
 TEST(CliExif, SummaryAndFullMarkupOfAClip)
 {
-    if (!testutil::haveProgram("ffmpeg") || !testutil::haveProgram("exiftool"))
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(testutil::haveProgram("ffmpeg") && testutil::haveProgram("exiftool")) << "scripts/setup installs them";
     QTemporaryDir dir;
     const QString clip = dir.filePath("-odd 'name' $x.mp4");
     ASSERT_TRUE(MakeClip(clip));
     QFile(dir.filePath("-odd 'name' $x.srt")).open(QIODevice::WriteOnly);
 
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Paris");
     const CliResult summary = runCli({"exif", clip});
+    savedTz.isNull() ? qunsetenv("TZ") : qputenv("TZ", savedTz);
     ASSERT_EQ(summary.code, 0) << summary.err.toStdString();
     const QString out = summary.out.trimmed();
     EXPECT_TRUE(out.startsWith("<br><b><color Black><Size 10>-odd 'name' $x.mp4</Size></b></color><br center>"
                                "<br>  File Size:   <color Navy>"))
         << out.toStdString();
-    EXPECT_TRUE(out.contains("<br>  Create Date:   <color Navy>2020:06:01 12:00:00</color>"));
+    // Made at 12:00 UTC: shown as the local time of the place, here Paris in summer.
+    EXPECT_TRUE(out.contains("<br>  Create Date:   <color Navy>2020:06:01 14:00:00+02:00</color>")) << out.toStdString();
     EXPECT_TRUE(out.contains("<br>  Image Width:   <color Navy>160</color><br>  Image Height:   <color Navy>90</color>"));
     EXPECT_TRUE(out.contains("<br>  Audio Format:   <color Navy></color>"));
     EXPECT_TRUE(out.endsWith("<br><color Gray>     srt</color><br center>")) << out.toStdString();

@@ -78,7 +78,7 @@ TEST(CliList, CatalogueThatCannotBeOpened)
 TEST(CliList, FolderJobProgressCountsAndTheListInViewOrder)
 {
     if (!haveTools() || baseClip().isEmpty())
-        GTEST_SKIP() << "needs ffmpeg and exiftool";
+        FAIL() << "needs ffmpeg and exiftool";
     QTemporaryDir tmp;
     const QString v = tmp.path() + "/v";
     ASSERT_TRUE(copyClip(v + "/b.mp4"));
@@ -120,7 +120,7 @@ TEST(CliList, FolderJobProgressCountsAndTheListInViewOrder)
 TEST(CliList, ZipEntriesStayInsideTheUnzipFolder)
 {
     if (!haveTools() || baseClip().isEmpty() || !testutil::haveProgram("python3"))
-        GTEST_SKIP() << "needs ffmpeg, exiftool and python3";
+        FAIL() << "needs ffmpeg, exiftool and python3";
     QTemporaryDir tmp;
     const QString archive = tmp.path() + "/in/pack.zip";
     QDir().mkpath(tmp.path() + "/in");

@@ -63,7 +63,7 @@ TEST(CliProbe, PrintsResultFormatsAndDuration)
         SCOPED_TRACE(c.label);
         const QString clip = MakeClip(c.file, c.ffmpeg);
         if (clip.isEmpty())
-            GTEST_SKIP() << "ffmpeg unavailable";
+            FAIL() << "ffmpeg unavailable";
         const CliResult r = runCli({"probe", clip});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         const QStringList lines = Lines(r.out);
@@ -202,7 +202,7 @@ TEST(CliProbe, OwnElementsLogInTheirDebugCategories)
                                                    "-i", "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v",
                                                    "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
     if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("GST_DEBUG", "orv*:6");
     env.insert("GST_DEBUG_NO_COLOR", "1");

@@ -114,7 +114,7 @@ protected:
 TEST_F(ZipTest, InfoZipArchiveExtractsContentsTimesAndProgress)
 {
     if (!testutil::haveProgram("zip"))
-        GTEST_SKIP() << "zip not installed";
+        FAIL() << "zip not installed";
     const QByteArray big = pseudoText(700 * 1024);  // several 64 KiB output rounds
     const QByteArray noise = randomBytes(100 * 1024, 7);
     writeAll(at("src/a/b/c.txt"), "profond\n");
@@ -361,7 +361,8 @@ for path, name in zip(sys.argv[1::2], sys.argv[2::2]):
         if (c.refused) {
             ASSERT_EQ(msgs.size(), 1);
             EXPECT_TRUE(msgs[0].contains(QString::fromUtf8(c.name))) << msgs[0].toStdString();
-            EXPECT_FALSE(QFileInfo::exists(dir + "/dest/last.txt"));
+            // Refused and reported, and the rest of the archive still comes out.
+            EXPECT_EQ(readAll(dir + "/dest/last.txt"), "dernier");
         } else {
             EXPECT_TRUE(msgs.isEmpty());
             EXPECT_EQ(readAll(dir + "/dest/" + c.landsAt), "hostile");
@@ -405,7 +406,11 @@ z.close()
     writeAll(at("kept/a.txt"), "précieux");
     EXPECT_FALSE(zip.OpenAndExtractAll(at("bad.zip"), at("kept")));
     EXPECT_EQ(readAll(at("kept/a.txt")), "précieux");
-    EXPECT_EQ(filesUnder(at("kept")), QStringList{"a.txt"});
+    // The damaged entry costs only itself.
+    EXPECT_EQ(filesUnder(at("kept")), (QStringList{"a.txt", "b/b.txt"}));
+    EXPECT_EQ(readAll(at("kept/b/b.txt")), QByteArray("beta ").repeated(3000));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("a.txt")) << messages[0].toStdString();
 
     // Damaged bytes all over the archive: whatever the result, no crash and nothing written
     // outside the destination.
@@ -481,4 +486,38 @@ TEST(ZipDosTime, Conversion)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TMiniZip::DosDateTimeToDateTime(c.date, c.time), c.expected) << c.date << " " << c.time;
+}
+
+TEST_F(ZipTest, BadLocalHeaderCostsOnlyItsEntry)
+{
+    python(R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
+for n in ('un.txt', 'deux.txt', 'trois.txt'):
+    z.writestr(n, n * 100)
+z.close()
+)",
+           {at("h.zip")});
+    // Each entry in turn gets a local header whose signature is broken.
+    for (const char* broken : {"un.txt", "deux.txt", "trois.txt"}) {
+        SCOPED_TRACE(broken);
+        QByteArray data = readAll(at("h.zip"));
+        const auto [local, central] = headersOf(data, broken);
+        ASSERT_GE(local, 0);
+        data[local + 2] = 'X';
+        const QString dir = at(QString("h-") + broken);
+        writeAll(dir + "/h.zip", data);
+        TMiniZip z;
+        QStringList msgs;
+        z.MessageSink = [&](const QString& m) { msgs << m; };
+        EXPECT_FALSE(z.OpenAndExtractAll(dir + "/h.zip", dir + "/out"));
+        EXPECT_FALSE(z.LastError().isEmpty());
+        EXPECT_EQ(msgs.size(), 1);
+        for (const QString n : {"un.txt", "deux.txt", "trois.txt"}) {
+            if (n == broken)
+                EXPECT_FALSE(QFileInfo::exists(dir + "/out/" + n));
+            else
+                EXPECT_EQ(readAll(dir + "/out/" + n), n.toUtf8().repeated(100));
+        }
+    }
 }

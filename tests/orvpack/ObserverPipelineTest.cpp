@@ -84,7 +84,7 @@ TEST_P(VideoObserver, DescriptionMatchesFfprobe)
     const VideoClip& clip = VideoClipAt(GetParam());
     const QString path = Clip(clip.file, clip.ffmpeg);
     if (path.isEmpty() || !testutil::haveProgram("ffprobe"))
-        GTEST_SKIP() << "ffmpeg cannot make " << clip.file;
+        FAIL() << "ffmpeg cannot make " << clip.file;
     const QJsonObject probe = Probe(path, "v");
 
     MessageSink formats, durations;
@@ -145,7 +145,7 @@ TEST_P(DVObserver, DateTimecodeAndAspectMatchExiftool)
                                        "-metadata", QString("creation_time=%1").arg(c.created),
                                        "-timecode", c.timecode});
     if (path.isEmpty() || !testutil::haveProgram("exiftool") || !testutil::haveProgram("ffprobe"))
-        GTEST_SKIP() << "ffmpeg, ffprobe or exiftool missing";
+        FAIL() << "ffmpeg, ffprobe or exiftool missing";
 
     MessageSink formats, audio;
     Pipeline p = Parse(QString("filesrc location=\"%1\" ! parsebin name=d "
@@ -226,7 +226,7 @@ TEST_P(AudioObserver, DescriptionMatchesFfprobe)
     const QString path = Clip(c.file, QStringList{"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=%1").arg(c.rate),
                                                   "-t", "0.3", "-ac", QString::number(c.channels)} + c.codec);
     if (path.isEmpty() || !testutil::haveProgram("ffprobe"))
-        GTEST_SKIP() << "ffmpeg cannot make " << c.file;
+        FAIL() << "ffmpeg cannot make " << c.file;
     const QJsonObject probe = Probe(path, "a");
 
     MessageSink sink;

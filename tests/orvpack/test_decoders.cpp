@@ -161,7 +161,7 @@ TEST(PrivateFilters, HardwareModeKeepsSoftwareDecoders)
 {
     GstElementFactory* sw = gst_element_factory_find("avdec_h264");
     if (!sw)
-        GTEST_SKIP() << "no libav decoder";
+        FAIL() << "no libav decoder";
     for (int mode = 0; mode <= 5; ++mode)
         EXPECT_TRUE(HWAccelAllows(sw, mode));
     gst_object_unref(sw);
@@ -172,7 +172,7 @@ TEST(DecoderCycle, NextDecoderCyclesAndKeepsThePictureComing)
 {
     const QString clip = graphtest::VideoOnlyClip();
     if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     Player<TGrapheMan> p;
     ASSERT_EQ(p.Open(clip), kOpenVideoOnly);
     ASSERT_TRUE(p.man.Pause());

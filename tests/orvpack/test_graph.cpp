@@ -33,7 +33,7 @@ TEST_P(OpenResult, BuildsTheChainTheStreamsAskFor)
     const OpenCase& c = GetParam();
     const QString clip = c.clip();
     if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     Player<TGrapheMan> p;
     ASSERT_EQ(p.Open(clip), c.result);
     TGrapheMan& m = p.man;
@@ -69,7 +69,7 @@ TEST(GraphBadInput, FailsQuicklyAndLeavesAnEmptyGraph)
 {
     const QString truncated = graphtest::TruncatedClip();
     if (truncated.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     const QStringList bad{graphtest::TextClip(), truncated, testutil::fixtureDir() + "/orvpack/missing.mp4",
                           QString()};
     Player<TGrapheMan> p;
@@ -90,7 +90,7 @@ TEST(GraphBadInput, FailsQuicklyAndLeavesAnEmptyGraph)
 TEST(GraphBadInput, AFailedBuildKeepsItsReason)
 {
     if (graphtest::VideoAudioClip().isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     struct Case {
         QString file;
         const char* reason;  // what the reason holds
@@ -116,7 +116,7 @@ TEST(GraphBadInput, UnreadableFileFails)
 {
     const QString good = graphtest::VideoOnlyClip();
     if (good.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     const QString locked = testutil::fixtureDir() + "/orvpack/graph_locked.mp4";
     QFile::remove(locked);
     ASSERT_TRUE(QFile::copy(good, locked));
@@ -131,7 +131,7 @@ TEST(GraphPlayback, PlayToTheEndRaisesGraphCompletedOnce)
 {
     const QString clip = graphtest::VideoAudioClip();
     if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     Player<TGrapheMan> p;
     int completed = 0;
     std::vector<TGrapheManState> states;
@@ -168,7 +168,7 @@ TEST(GraphPlayback, GraphEditWritesTheChainAsDot)
 {
     const QString clip = graphtest::VideoOnlyClip();
     if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     Player<TGrapheMan> p;
     QFile::remove(TGrapheMan::DotFileName());
     p.man.SetGraphEdit(true);
@@ -226,7 +226,7 @@ TEST(GraphState, OpensOnABuildThread)
 {
     const QString clip = graphtest::VideoAudioClip();
     if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     Player<TGrapheMan> p;
     int result = 0;
     // The main thread keeps its loop running while the build thread works.

@@ -109,7 +109,7 @@ protected:
     {
         clip = graphtest::VideoOnlyClip();
         if (clip.isEmpty())
-            GTEST_SKIP() << "ffmpeg unavailable";
+            FAIL() << "ffmpeg unavailable";
         ASSERT_EQ(p.Open(clip), kOpenVideoOnly);
         ASSERT_TRUE(p.man.Pause());
         // The observer reports the frame duration through the component's window.
@@ -292,7 +292,7 @@ TEST(NavAudioOnly, FrameDurationStaysOne)
 {
     const QString clip = graphtest::AudioOnlyClip();
     if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg unavailable";
+        FAIL() << "ffmpeg unavailable";
     Player<ShiftNavman> p;
     ASSERT_EQ(p.Open(clip), kOpenAudioOnly);
     ASSERT_TRUE(p.man.Pause());

@@ -1,0 +1,1 @@
+program p; var i: Integer; begin for i := 1 to 3 do WriteLn(i); end.

@@ -1,0 +1,1 @@
+program q; function F(x: Integer): Integer; begin if x < 2 then Result := x else Result := F(x-1) + F(x-2); end; begin WriteLn(F(10)); end.

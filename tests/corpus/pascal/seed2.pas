@@ -1,0 +1,1 @@
+program s; var s: string; begin s := 'été'; s := s + Copy(s, 1, 2); case Length(s) of 1: ; else WriteLn(s); end; end.

@@ -1,0 +1,1 @@
+{$IFDEF FUZZ} program r; {$ENDIF} const A = [1..3]; begin try raise Exception.Create('x'); except on E: Exception do WriteLn(E.Message); end; end.
