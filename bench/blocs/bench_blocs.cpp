@@ -2,6 +2,8 @@
 // it (one column of 300 x 20 blocks over the file box's source): Page Down held, then
 // End, then Home. Each page is timed from the key to the end of its painting, on the
 // main thread; the median and the 99th percentile are printed (goal: under 8 ms).
+// The same run first pages with every page read by OFFSET (the way before far pages
+// were read from the end or through the map of record numbers), for comparison.
 //
 //   bench_blocs [records] [pages]     defaults: 100000 records, 1000 pages held down
 #include "catalogue/uBlocsFrame.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -76,40 +79,47 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    TFileBoxSource source;
-    source.SetQuery(conn.get(), QStringLiteral("VideoFichiers"), QStringLiteral("ListName ASC"),
-                    QStringLiteral("Listed=1"));
-    TBlocsFrame frame;
-    frame.resize(320, 420);  // the main window's list at its design size
-    frame.SetBlockClass<TSRFichierBloc>(300, 20);
-    frame.SetSource(&source);
-    frame.show();
-    QCoreApplication::processEvents();
-    std::printf("%d records, %d blocks a page\n", frame.Total(), frame.Capacity());
+    for (const bool offsetOnly : {true, false}) {
+        TFileBoxSource source;
+        if (offsetOnly)
+            source.NearRows = std::numeric_limits<int>::max();
+        source.SetQuery(conn.get(), QStringLiteral("VideoFichiers"), QStringLiteral("ListName ASC"),
+                        QStringLiteral("Listed=1"));
+        TBlocsFrame frame;
+        frame.resize(320, 420);  // the main window's list at its design size
+        frame.SetBlockClass<TSRFichierBloc>(300, 20);
+        frame.SetSource(&source);
+        frame.show();
+        QCoreApplication::processEvents();
+        std::printf("\n%s: %d records, %d blocks a page\n",
+                    offsetOnly ? "every page by OFFSET (before)" : "far pages from the end or mapped (now)", frame.Total(),
+                    frame.Capacity());
 
-    std::vector<double> down;
-    Page(frame, Qt::Key_PageDown, false);
-    for (int i = 0; i < pages; ++i)
-        down.push_back(Page(frame, Qt::Key_PageDown, true));
-    std::vector<double> end{Page(frame, Qt::Key_End, false)};
-    std::vector<double> home{Page(frame, Qt::Key_Home, false)};
-    // Page Down again from the end of the list backwards: the far pages.
-    Page(frame, Qt::Key_End, false);
-    std::vector<double> up;
-    for (int i = 0; i < pages; ++i)
-        up.push_back(Page(frame, Qt::Key_PageUp, true));
+        std::vector<double> down;
+        Page(frame, Qt::Key_PageDown, false);
+        for (int i = 0; i < pages; ++i)
+            down.push_back(Page(frame, Qt::Key_PageDown, true));
+        std::vector<double> end{Page(frame, Qt::Key_End, false)};
+        std::vector<double> home{Page(frame, Qt::Key_Home, false)};
+        // Page Up held from the end of the list backwards: the far pages.
+        Page(frame, Qt::Key_End, false);
+        std::vector<double> up;
+        for (int i = 0; i < pages; ++i)
+            up.push_back(Page(frame, Qt::Key_PageUp, true));
 
-    Report("Page Down held", down);
-    Report("Page Up held from the end", up);
-    Report("End", end);
-    Report("Home", home);
-    std::vector<double> all = down;
-    all.insert(all.end(), up.begin(), up.end());
-    all.insert(all.end(), end.begin(), end.end());
-    all.insert(all.end(), home.begin(), home.end());
-    Report("all pages", all);
-    std::printf("goal: each page under 8 ms (p99 %s)\n", Percentile(all, 0.99) < 8.0 ? "met" : "NOT met");
-    frame.SetSource(nullptr);
+        Report("Page Down held", down);
+        Report("Page Up held from the end", up);
+        Report("End", end);
+        Report("Home", home);
+        std::vector<double> all = down;
+        all.insert(all.end(), up.begin(), up.end());
+        all.insert(all.end(), end.begin(), end.end());
+        all.insert(all.end(), home.begin(), home.end());
+        Report("all pages", all);
+        std::printf("map of record numbers: %zu bytes\n", source.MapSize() * sizeof(int32_t));
+        std::printf("goal: each page under 8 ms (p99 %s)\n", Percentile(all, 0.99) < 8.0 ? "met" : "NOT met");
+        frame.SetSource(nullptr);
+    }
     CloseDatabase(conn);
     return 0;
 }
