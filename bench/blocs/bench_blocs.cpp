@@ -1,7 +1,10 @@
 // Paging through a 100 000-record list in the blocks view, as the main window shows
 // it (one column of 300 x 20 blocks over the file box's source): Page Down held, then
 // End, then Home. Each page is timed from the key to the end of its painting, on the
-// main thread; the median and the 99th percentile are printed (goal: under 8 ms).
+// main thread; the median and the 99th percentile of wall and thread CPU time are
+// printed (goal: under 8 ms).
+// The same run first pages with every page read by OFFSET (the way before far pages
+// were read from the end or through the map of record numbers), for comparison.
 //
 //   bench_blocs [records] [pages]     defaults: 100000 records, 1000 pages held down
 #include "catalogue/uBlocsFrame.h"
@@ -17,6 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -30,21 +35,45 @@ double Percentile(std::vector<double> v, double p)
     return v[i];
 }
 
-// One key press (a repeat when held) and the page painted; milliseconds.
-double Page(TBlocsFrame& frame, int key, bool repeat)
+// Milliseconds of CPU used by this thread: on a loaded machine the wall time of a page
+// mostly tells how long the thread waited for a core.
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Times {
+    std::vector<double> wall, cpu;
+    void Append(const Times& other)
+    {
+        wall.insert(wall.end(), other.wall.begin(), other.wall.end());
+        cpu.insert(cpu.end(), other.cpu.begin(), other.cpu.end());
+    }
+};
+
+// One key press (a repeat when held) and the page painted, wall and CPU milliseconds.
+void Page(TBlocsFrame& frame, int key, bool repeat, Times* times = nullptr)
 {
     QElapsedTimer t;
+    const double cpu0 = ThreadCpuMs();
     t.start();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
     QCoreApplication::sendEvent(frame.sb, &press);
     frame.repaint();
-    return double(t.nsecsElapsed()) / 1e6;
+    if (times) {
+        times->wall.push_back(double(t.nsecsElapsed()) / 1e6);
+        times->cpu.push_back(ThreadCpuMs() - cpu0);
+    }
 }
 
-void Report(const char* what, const std::vector<double>& ms)
+void Report(const char* what, const Times& t)
 {
-    std::printf("%-28s pages %6zu   median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, ms.size(),
-                Percentile(ms, 0.5), Percentile(ms, 0.99), ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
+    std::printf("%-26s pages %5zu  wall median %7.3f p99 %7.3f max %7.3f ms | cpu median %6.3f p99 %6.3f max %7.3f ms\n",
+                what, t.wall.size(), Percentile(t.wall, 0.5), Percentile(t.wall, 0.99),
+                t.wall.empty() ? 0.0 : *std::max_element(t.wall.begin(), t.wall.end()), Percentile(t.cpu, 0.5),
+                Percentile(t.cpu, 0.99), t.cpu.empty() ? 0.0 : *std::max_element(t.cpu.begin(), t.cpu.end()));
 }
 
 } // namespace
@@ -76,40 +105,47 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    TFileBoxSource source;
-    source.SetQuery(conn.get(), QStringLiteral("VideoFichiers"), QStringLiteral("ListName ASC"),
-                    QStringLiteral("Listed=1"));
-    TBlocsFrame frame;
-    frame.resize(320, 420);  // the main window's list at its design size
-    frame.SetBlockClass<TSRFichierBloc>(300, 20);
-    frame.SetSource(&source);
-    frame.show();
-    QCoreApplication::processEvents();
-    std::printf("%d records, %d blocks a page\n", frame.Total(), frame.Capacity());
+    for (const bool offsetOnly : {true, false}) {
+        TFileBoxSource source;
+        if (offsetOnly)
+            source.NearRows = std::numeric_limits<int>::max();
+        source.SetQuery(conn.get(), QStringLiteral("VideoFichiers"), QStringLiteral("ListName ASC"),
+                        QStringLiteral("Listed=1"));
+        TBlocsFrame frame;
+        frame.resize(320, 420);  // the main window's list at its design size
+        frame.SetBlockClass<TSRFichierBloc>(300, 20);
+        frame.SetSource(&source);
+        frame.show();
+        QCoreApplication::processEvents();
+        std::printf("\n%s: %d records, %d blocks a page\n",
+                    offsetOnly ? "every page by OFFSET (before)" : "far pages from the end or mapped (now)", frame.Total(),
+                    frame.Capacity());
 
-    std::vector<double> down;
-    Page(frame, Qt::Key_PageDown, false);
-    for (int i = 0; i < pages; ++i)
-        down.push_back(Page(frame, Qt::Key_PageDown, true));
-    std::vector<double> end{Page(frame, Qt::Key_End, false)};
-    std::vector<double> home{Page(frame, Qt::Key_Home, false)};
-    // Page Down again from the end of the list backwards: the far pages.
-    Page(frame, Qt::Key_End, false);
-    std::vector<double> up;
-    for (int i = 0; i < pages; ++i)
-        up.push_back(Page(frame, Qt::Key_PageUp, true));
+        Times down, end, home, up;
+        Page(frame, Qt::Key_PageDown, false);
+        for (int i = 0; i < pages; ++i)
+            Page(frame, Qt::Key_PageDown, true, &down);
+        Page(frame, Qt::Key_End, false, &end);
+        Page(frame, Qt::Key_Home, false, &home);
+        // Page Up held from the end of the list backwards: the far pages.
+        Page(frame, Qt::Key_End, false);
+        for (int i = 0; i < pages; ++i)
+            Page(frame, Qt::Key_PageUp, true, &up);
 
-    Report("Page Down held", down);
-    Report("Page Up held from the end", up);
-    Report("End", end);
-    Report("Home", home);
-    std::vector<double> all = down;
-    all.insert(all.end(), up.begin(), up.end());
-    all.insert(all.end(), end.begin(), end.end());
-    all.insert(all.end(), home.begin(), home.end());
-    Report("all pages", all);
-    std::printf("goal: each page under 8 ms (p99 %s)\n", Percentile(all, 0.99) < 8.0 ? "met" : "NOT met");
-    frame.SetSource(nullptr);
+        Report("Page Down held", down);
+        Report("Page Up held from the end", up);
+        Report("End", end);
+        Report("Home", home);
+        Times all = down;
+        all.Append(up);
+        all.Append(end);
+        all.Append(home);
+        Report("all pages", all);
+        std::printf("map of record numbers: %zu bytes\n", source.MapSize() * sizeof(int32_t));
+        std::printf("goal: each page under 8 ms (wall p99 %s, cpu p99 %s)\n",
+                    Percentile(all.wall, 0.99) < 8.0 ? "met" : "NOT met", Percentile(all.cpu, 0.99) < 8.0 ? "met" : "NOT met");
+        frame.SetSource(nullptr);
+    }
     CloseDatabase(conn);
     return 0;
 }

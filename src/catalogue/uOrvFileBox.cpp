@@ -146,30 +146,6 @@ void ShowItemInFileManager(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-// ---- View source ---------------------------------------------------------------
-
-int TFileBoxSource::Count()
-{
-    TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
-    if (!stmt || BindAll(stmt.get(), Params) != SQLITE_OK || !StepRow(Db, stmt.get(), "counting the list"))
-        return 0;
-    return sqlite3_column_int(stmt.get(), 0);
-}
-
-bool TFileBoxSource::Open(int offset, int limit)
-{
-    Close();
-    if (offset < 0)
-        return false;
-    Stmt = PrepareStmt(Db, QStringLiteral("SELECT * FROM ") + TableName + WhereText + OrderText
-                               + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ")
-                               + QString::number(offset));
-    if (Stmt && BindAll(Stmt.get(), Params) == SQLITE_OK && Next())
-        return true;
-    Close();
-    return false;
-}
-
 // ---- File box --------------------------------------------------------------------
 
 TOrvFileBox::TOrvFileBox(QObject* owner)
@@ -757,15 +733,14 @@ int TOrvFileBox::Count()
 
 std::unique_ptr<TBaseSRFichier> TOrvFileBox::RecordAt(int position)
 {
-    if (position < 0)
-        return nullptr;
-    TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ")
-                                       + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort
-                                       + QStringLiteral(" LIMIT 1 OFFSET ") + QString::number(position));
-    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt.get(), "reading the list"))
+    // Read through the view's source: the same order as the blocks, and a far
+    // position costs no walk through the list.
+    if (position < 0 || !m_source.Open(position, 1))
         return nullptr;
     std::unique_ptr<TBaseSRFichier> rec = NewItem();
-    if (!rec->ReadRow(stmt.get()))
+    const bool read = rec->ReadRow(m_source.Stmt.get());
+    m_source.Close();
+    if (!read)
         return nullptr;
     return rec;
 }

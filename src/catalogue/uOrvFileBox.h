@@ -8,6 +8,7 @@
 #include "uBase.h"
 #include "uBaseSRFichiers.h"
 #include "uBlocsView.h"
+#include "uFileBoxSource.h"
 #include "uThreadOpen.h"
 
 #include <QSet>
@@ -69,15 +70,6 @@ QString DialogFilterToQt(const QString& filter);
 // The default of TOrvFileBox::ShowItem: the freedesktop file manager interface over
 // D-Bus when available, else the folder opened by the desktop.
 void ShowItemInFileManager(const QString& path);
-
-// The view of the box: a table source whose conditions may carry bound texts.
-class TFileBoxSource : public TTableSource {
-public:
-    QStringList Params;  // bound to the ?s of WhereText, in order
-
-    int Count() override;
-    bool Open(int offset, int limit) override;
-};
 
 class TOrvFileBox : public TOrvActionComponent {
     Q_OBJECT
