@@ -638,7 +638,7 @@ void Tmainform::showEvent(QShowEvent* e)
     // Runs before the preferences load (the preferences component calls it first).
     Bframe->SetBlockClass<TSRFichierBloc>(Dummy->width(), Dummy->height());
     Bframe->OnSelect = [this](int position) { SelectAndPlay(position); };
-    for (const THelpPage& page : HelpPages({am, box, navman, al, m_base}))
+    for (const THelpPage& page : HelpPages({am, box, navman, al, m_base, vidman, audman}))
         am->AddHelpPage(page.Name, page.Component);
     box->SetTableName(QStringLiteral("VideoFichiers"));
     LayoutWindow();

@@ -1,7 +1,9 @@
 #include "uHelpPages.h"
 
 #include "catalogue/uOrvFileBox.h"
+#include "orvpack/uAudioMan.h"
 #include "orvpack/uTimerNavMan.h"
+#include "orvpack/uVideoMan.h"
 #include "uBaseCommon.h"
 #include "uMainActions.h"
 #include "uOrvAppliMan.h"
@@ -19,6 +21,8 @@ QList<THelpPage> HelpPages(const THelpComponents& c)
     add(product, c.am);
     add(product, c.box);
     add(QStringLiteral("Navigation"), c.navman);
+    add(QStringLiteral("Vidéo"), c.vidman);
+    add(QStringLiteral("Audio"), c.audman);
     add(QStringLiteral("Réglages"), c.al);
     add(QStringLiteral("Réglages"), c.base ? c.base->al : nullptr);
     return pages;
@@ -39,7 +43,13 @@ TProgramActions::TProgramActions() : m_host(std::make_unique<QWidget>())
     auto* al = new TMainActionList(nullptr);
     al->setParent(m_host.get());
     m_base = std::make_unique<TBaseCommon>();
-    m_components = {am, box, navman, al, m_base.get()};
+    auto* vidman = new TVideoMan(m_host.get());
+    vidman->setObjectName(QStringLiteral("vidman"));
+    vidman->CreateDesignActions();
+    auto* audman = new TAudioMan(m_host.get());
+    audman->setObjectName(QStringLiteral("audman"));
+    audman->CreateDesignActions();
+    m_components = {am, box, navman, al, m_base.get(), vidman, audman};
 }
 
 TProgramActions::~TProgramActions()

@@ -13,6 +13,8 @@ class TMainActionList;
 class TOrvAppliMan;
 class TOrvFileBox;
 class TTimerNavman;
+class TVideoMan;
+class TAudioMan;
 
 struct THelpPage {
     QString Name;  // the tab's caption
@@ -26,6 +28,8 @@ struct THelpComponents {
     TTimerNavman* navman = nullptr;
     TMainActionList* al = nullptr;
     TBaseCommon* base = nullptr;
+    TVideoMan* vidman = nullptr;
+    TAudioMan* audman = nullptr;
 };
 
 // The application manager's and the file box's actions share the product's tab; the
