@@ -7,6 +7,8 @@
 #include "actions/uScriptAction.h"
 #include "app/mainPlayer.h"
 #include "app/uBaseCommon.h"
+#include "app/uBuildThread.h"
+#include "app/uVideoFrame.h"
 #include "app/uDesktopPlayer.h"
 #include "app/uMainActions.h"
 #include "app/uOpenFromOutside.h"
@@ -175,8 +177,6 @@ struct TRun {
     }
     ~TRun()
     {
-        if (player)
-            form->navman->ResetPlaybackGraph(chain);
         form.reset();
         base.reset();
     }
@@ -186,34 +186,19 @@ struct TRun {
         form->show();
         QCoreApplication::processEvents();
     }
-    // Stands in for the playback of the selected record: a headless chain in the
-    // window's navigation manager, paused on the first frame.
+    // Waits until the window's own build of the selected record is over and the file
+    // is open, paused on its first frame.
     bool PlaySelected()
     {
-        const TBaseSRFichier* rec = form->SelectedRecord();
-        if (!rec)
+        if (!form->SelectedRecord())
             return false;
-        if (!player) {
-            player = true;
-            const TFilterSet set = ChooseFilterSet(false);
-            chain.Source = set.Source;
-            chain.VideoDecoder = set.VideoDecoder;
-            chain.AudioDecoder = set.AudioDecoder;
-            chain.VideoRenderer = &video;
-            chain.AudioRenderer = &audio;
-        }
-        const int result = form->navman->OpenMediaFile(rec->Caption, chain);
-        if (result == kOpenFailed)
-            return false;
-        form->navman->Pause();
-        return form->navman->Duration() > 0;
+        return WaitFor([&] {
+            return form->BuildThread()->Builds() >= 1 && !form->BuildThread()->Building()
+                   && form->VideoFrame->Message() != vmLoading && form->navman->Duration() > 0;
+        });
     }
     std::unique_ptr<Tmainform> form;
     std::unique_ptr<TBaseCommon> base;
-    bool player = false;
-    THeadlessRenderer video{QStringLiteral("Orv VideoWindow")};
-    THeadlessRenderer audio{QStringLiteral("Orv Audio Renderer")};
-    TPlaybackChain chain;
 };
 
 QString Selected(const Tmainform& w)

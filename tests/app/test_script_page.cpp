@@ -56,17 +56,19 @@ TEST(ScriptPage, RecordsFullScreenAcrossWindowsAndReplaysIt)
     Tmainform w;
     w.gp->SetProgramFolder(dir.path() + "/");
     w.gp->AskMode = [](TSavePreferences& m) { m = spNone; return true; };
-    // The video manager on the main window, attached to the one script host, its keys
+    // The main window's video manager, attached to the one script host, its keys
     // working anywhere in the window.
-    TVideoMan vidman;
-    vidman.CreateDesignActions();
-    vidman.SetWindow(w.VideoFrame);
-    vidman.SetPascalScript(w.am->PascalScript());
-    for (QAction* a : vidman.Actions())
-        w.addAction(a);
+    TVideoMan& vidman = *w.vidman;
     int fullScreens = 0, windowed = 0;
-    vidman.caFullscreen->OnAfterTrueApply = [&](QObject*) { ++fullScreens; };
-    vidman.caFullscreen->OnAfterFalseApply = [&](QObject*) { ++windowed; };
+    auto chain = [](auto previous, int& count) {
+        return [previous, &count](QObject* sender) {
+            if (previous)
+                previous(sender);
+            ++count;
+        };
+    };
+    vidman.caFullscreen->OnAfterTrueApply = chain(vidman.caFullscreen->OnAfterTrueApply, fullScreens);
+    vidman.caFullscreen->OnAfterFalseApply = chain(vidman.caFullscreen->OnAfterFalseApply, windowed);
 
     w.show();
     ASSERT_TRUE(Activate(w));
