@@ -25,6 +25,7 @@
 #include "scripting/uOrvScript.h"
 #include "scripting/uScriptForm.h"
 #include "uAboutFrame.h"
+#include "catalogue/uExif.h"
 #include "uAppColors.h"
 #include "uAppLog.h"
 #include "uBaseCommon.h"
@@ -462,6 +463,9 @@ void Tmainform::SetVideoRight(bool right)
 
 void Tmainform::ApplyExifTool(const QString& file)
 {
+    // Empty keeps the exiftool found on PATH; a running persistent ExifTool takes the
+    // new program when it next starts.
+    SetExifToolPath(file.isEmpty() ? DefaultExifToolPath() : file);
     if (OptionsFrame)
         OptionsFrame->ShowFile(OptionsFrame->feExifTool, file);
 }

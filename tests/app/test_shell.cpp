@@ -4,6 +4,7 @@
 #include "actions/uPreferences.h"
 #include "actions/uSavePrefs.h"
 #include "app/mainPlayer.h"
+#include "catalogue/uExif.h"
 #include "app/uAboutFrame.h"
 #include "app/uBaseCommon.h"
 #include "app/uMainActions.h"
@@ -293,6 +294,10 @@ TEST(Shell, OptionsPageRefusesBadFilesAndKeepsWhatWasThere)
     EXPECT_FALSE(w.ChooseExifTool(dir.path()));
     EXPECT_TRUE(w.ChooseExifTool("/bin/sh"));
     EXPECT_EQ(w.al->waFichierExifTool->Value(), "/bin/sh");
+    // The listing runs the chosen program; an empty setting goes back to the one on PATH.
+    EXPECT_EQ(ExifToolPath(), "/bin/sh");
+    w.al->waFichierExifTool->SetValue(QString());
+    EXPECT_EQ(ExifToolPath(), DefaultExifToolPath());
 }
 
 TEST(Shell, AcceptedExtensionsAreASetting)
