@@ -17,12 +17,33 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+// CPU time of the whole process (all threads), in seconds.
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double g_lastCpuMsPerFrame = 0;
+double g_lastMainCpuMsPerFrame = 0;
 
 QString MakeClip()
 {
@@ -53,14 +74,20 @@ double BareDecodeFps(const QString& file)
                          ++*static_cast<int*>(n);
                      }),
                      &count);
+    // Prerolled first, as the player's graph is before it plays: both sides time the
+    // streaming only.
+    gst_element_set_state(p, GST_STATE_PAUSED);
+    gst_element_get_state(p, nullptr, nullptr, 30 * GST_SECOND);
     QElapsedTimer t;
     t.start();
+    const double cpu0 = ProcessCpuSeconds();
     gst_element_set_state(p, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(p);
     if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
                                                    GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
         gst_message_unref(m);
     const double seconds = double(t.nsecsElapsed()) / 1e9;
+    g_lastCpuMsPerFrame = count > 0 ? (ProcessCpuSeconds() - cpu0) * 1000 / count : 0;
     gst_object_unref(bus);
     gst_element_set_state(p, GST_STATE_NULL);
     gst_object_unref(sink);
@@ -90,31 +117,35 @@ double PresenterFps(const QString& file, bool clocked, int* painted)
     chain.AudioDecoder = set.AudioDecoder;
     chain.VideoRenderer = vm.Renderer();
     chain.AudioRenderer = &audio;
-    bool done = false;
-    man.OnGraphCompleted = [&] { done = true; };
+    QEventLoop loop;
+    man.OnGraphCompleted = [&] { loop.quit(); };
     if (man.OpenMediaFile(file, chain) == kOpenFailed)
         return 0;
     vm.ShowVideo();
     vm.SetVideoAspect({16, 9});
     man.Graph()->SetSyncSource(clocked);
-    quint64 frames = 0, last = 0;
+    // The main thread runs its event loop as the player's does: no polling of ours
+    // competes with the pipeline for the cores.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     QElapsedTimer t;
     t.start();
+    const double cpu0 = ProcessCpuSeconds();
+    const double main0 = ThreadCpuSeconds();
+    const quint64 serial0 = vm.Renderer()->FrameSerial();
     man.Play();
-    while (!done && t.elapsed() < 120000) {
-        QCoreApplication::processEvents();
-        const quint64 serial = vm.Renderer()->FrameSerial();
-        if (serial != last) {
-            frames += 1;
-            last = serial;
-        }
-        QThread::usleep(500);
-    }
+    loop.exec();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    const double mainCpu = ThreadCpuSeconds() - main0;
     if (painted)
         *painted = vm.FramesDrawn();
-    std::printf("frames that reached the presenter: %llu\n", static_cast<unsigned long long>(vm.Renderer()->FrameSerial()));
-    const double fps = double(vm.Renderer()->FrameSerial()) / seconds;
+    // The prerolled frame was shown before the clock started; it counts once more
+    // when playing starts, as the bare pipeline's first frame does.
+    const quint64 frames = vm.Renderer()->FrameSerial() - serial0;
+    std::printf("frames that reached the presenter: %llu\n", static_cast<unsigned long long>(frames));
+    const double fps = double(frames) / seconds;
+    g_lastCpuMsPerFrame = cpu * 1000 / double(std::max<quint64>(1, frames));
+    g_lastMainCpuMsPerFrame = mainCpu * 1000 / double(std::max<quint64>(1, frames));
     man.Stop();
     man.ResetPlaybackGraph(chain);
     return fps;
@@ -200,6 +231,24 @@ int main(int argc, char** argv)
     if (clip.isEmpty()) {
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;
+    }
+    // --rounds N: only the frame rates, N rounds with both sides interleaved so they
+    // see the same load, with the CPU time each spends per frame.
+    if (args.size() == 3 && args[1] == QLatin1String("--rounds")) {
+        std::vector<double> ratios;
+        for (int i = 0; i < args[2].toInt(); ++i) {
+            const double bare = qEnvironmentVariableIsSet("BENCH_OURS_ONLY") ? 1 : BareDecodeFps(clip);
+            const double bareCpu = g_lastCpuMsPerFrame;
+            int painted = 0;
+            const double ours = PresenterFps(clip, false, &painted);
+            std::printf("round %d: bare %.1f fps (%.2f ms CPU/frame), presenter %.1f fps (%.2f ms CPU/frame, %.2f of "
+                        "them on the main thread, %d painted): %.2f\n",
+                        i + 1, bare, bareCpu, ours, g_lastCpuMsPerFrame, g_lastMainCpuMsPerFrame, painted, ours / bare);
+            ratios.push_back(ours / bare);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("median ratio: %.2f\n", ratios[ratios.size() / 2]);
+        return 0;
     }
     const double bare = BareDecodeFps(clip);
     int painted = 0;

@@ -3,6 +3,7 @@
 #include "uVideoSink.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <utility>
 
 TRect ComputeVideoRect(int aspectX, int aspectY, const TRect& container, int border)
@@ -57,6 +58,22 @@ TVideoPresenter::TVideoPresenter(TVideoSink* sink, QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
     m_look.Surround = palette().color(QPalette::Window);
+    m_paceTimer.setSingleShot(true);
+    connect(&m_paceTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void TVideoPresenter::FrameArrived()
+{
+    if (m_paceTimer.isActive())
+        return;  // the newest frame is painted when it fires
+    const QScreen* s = screen();
+    const qreal hz = s && s->refreshRate() >= 1 ? s->refreshRate() : 60;
+    const qint64 interval = qint64(1000 / hz);
+    const qint64 since = m_sinceFramePaint.isValid() ? m_sinceFramePaint.elapsed() : interval;
+    if (since >= interval)
+        update();
+    else
+        m_paceTimer.start(int(interval - since));
 }
 
 void TVideoPresenter::SetLook(const TLook& look)
@@ -136,6 +153,7 @@ void TVideoPresenter::PaintAll(QPainter& p)
         m_lastSerial = serial;
         ++m_painted;
         m_sink->CountDrawn();
+        m_sinceFramePaint.start();
     }
 }
 

@@ -5,7 +5,9 @@
 // when asked) and the overlay drawn in the picture's own pixel space.
 #include "platform/uGraphics.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -49,6 +51,13 @@ public:
     void PaintAll(QPainter& p);
     // Frames painted (each frame counted once).
     int PaintCount() const { return m_painted; }
+    // Serial number of the renderer's frame painted last (0 before any).
+    quint64 PaintedSerial() const { return m_lastSerial; }
+    // A new frame is in the renderer: painted at once when the last paint is one
+    // refresh of the screen old, else when that refresh interval ends. Frames coming
+    // faster than the screen shows them (unclocked playback) are not all painted;
+    // the newest one always is.
+    void FrameArrived();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -59,4 +68,6 @@ private:
     QImage m_overlay;
     quint64 m_lastSerial = 0;
     int m_painted = 0;
+    QElapsedTimer m_sinceFramePaint;
+    QTimer m_paceTimer;
 };

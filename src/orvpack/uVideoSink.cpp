@@ -84,8 +84,6 @@ TVideoSink::~TVideoSink()
         g_value_unset(&item);
     }
     gst_iterator_free(it);
-    if (m_converter)
-        gst_video_converter_free(m_converter);
 }
 
 GstFlowReturn TVideoSink::OnPreroll(GstAppSink* sink, gpointer self)
@@ -125,59 +123,24 @@ bool TVideoSink::Convert(GstBuffer* buffer, const GstVideoInfo& info)
     const int height = GST_VIDEO_INFO_HEIGHT(&info);
     if (width <= 0 || height <= 0)
         return false;
-    GstVideoInfo out;
-    // Same timing and layout as the input: the converter only changes the pixel format.
-    gst_video_info_set_interlaced_format(&out, GST_VIDEO_FORMAT_BGRx, GST_VIDEO_INFO_INTERLACE_MODE(&info),
-                                         guint(width), guint(height));
-    out.fps_n = info.fps_n;
-    out.fps_d = info.fps_d;
-    out.par_n = info.par_n;
-    out.par_d = info.par_d;
-    out.views = info.views;
-    GST_VIDEO_INFO_FIELD_ORDER(&out) = GST_VIDEO_INFO_FIELD_ORDER(&info);
-    if (!m_converter || !gst_video_info_is_equal(&m_inInfo, &info)) {
-        if (m_converter)
-            gst_video_converter_free(m_converter);
-        GstStructure* config = gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_THREADS, G_TYPE_UINT,
-                                                 guint(g_get_num_processors()), nullptr);
-        m_converter = gst_video_converter_new(const_cast<GstVideoInfo*>(&info), &out, config);
-        m_inInfo = info;
-        if (!m_converter) {
-            qCWarning(lcOrvPack) << "video renderer" << RendererName() << ": cannot convert"
-                                 << gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)) << "frames";
-            return false;
-        }
-    }
     GstVideoFrame in;
     if (!gst_video_frame_map(&in, const_cast<GstVideoInfo*>(&info), buffer, GST_MAP_READ))
         return false;
     const double par = info.par_d > 0 && info.par_n > 0 ? double(info.par_n) / info.par_d : 1.0;
+    bool converted = false;
     {
         // The one picture buffer: written here, read by the painter under the same lock.
         QMutexLocker lock(&m_mutex);
         if (m_frame.size() != QSize(width, height))
             m_frame = QImage(width, height, QImage::Format_RGB32);
-        uchar* bits = m_frame.bits();
-        const gsize size = gsize(m_frame.sizeInBytes());
-        GST_VIDEO_INFO_PLANE_STRIDE(&out, 0) = m_frame.bytesPerLine();
-        GST_VIDEO_INFO_SIZE(&out) = size;
-        GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), bits, size, 0, size, nullptr, nullptr);
-        GstVideoFrame dest;
-        const bool mapped = gst_video_frame_map(&dest, &out, target, GST_MAP_WRITE);
-        if (mapped) {
-            gst_video_converter_frame(m_converter, &in, &dest);
-            gst_video_frame_unmap(&dest);
+        converted = m_converter.Convert(in, m_frame);
+        if (converted) {
             m_par = par;
             ++m_serial;
         }
-        gst_buffer_unref(target);
-        if (!mapped) {
-            gst_video_frame_unmap(&in);
-            return false;
-        }
     }
     gst_video_frame_unmap(&in);
-    return true;
+    return converted;
 }
 
 QImage TVideoSink::LatestFrame() const

@@ -4,6 +4,7 @@
 // picture buffer the presenter paints (QImage::Format_RGB32, drawn without conversion);
 // a single buffer instead of a pool of them keeps a 1080p picture at 8 MB. The
 // presenter reads the picture under the same lock, so it never sees half a frame.
+#include "uFrameConverter.h"
 #include "uGrapheMan.h"
 #include "uMediaRenderer.h"
 
@@ -52,9 +53,8 @@ private:
 
     mutable QMutex m_mutex;
     QImage m_frame;
-    // Streaming thread only: the converter for the current input format.
-    GstVideoConverter* m_converter = nullptr;
-    GstVideoInfo m_inInfo;
+    // Streaming thread only.
+    TFrameConverter m_converter;
     std::atomic<double> m_par{1.0};
     std::function<void()> m_callback;
     std::atomic<quint64> m_serial{0};

@@ -332,7 +332,7 @@ void TWindowLessMan::NewFrame()
             DrawOverlay();
     }
     if (m_presenter && m_presenter->isVisible())
-        m_presenter->update();
+        m_presenter->FrameArrived();
 }
 
 void TWindowLessMan::SetVideoAspect(const TPoint& aspect)

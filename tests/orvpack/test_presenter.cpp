@@ -438,6 +438,50 @@ TEST_F(Presenter, NoVideoPanelUntilShowVideo)
     EXPECT_EQ(vm.Presenter()->size(), QSize(600, 400));
 }
 
+// Frames coming much faster than the screen refreshes (unclocked playback) are painted
+// at most once per refresh; the newest one is painted in the end.
+TEST_F(Presenter, FramesArePaintedAtMostOncePerRefresh)
+{
+    ASSERT_TRUE(EnsureGstInit());
+    vm.ShowVideo();
+    vm.SetVideoAspect({4, 3});
+    pipeline = gst_pipeline_new(nullptr);
+    GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
+    g_object_set(src, "pattern", 18, "num-buffers", 300, nullptr);  // a moving ball
+    GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
+    GstCaps* c = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, 160,
+                                     "height", G_TYPE_INT, 120, nullptr);
+    g_object_set(caps, "caps", c, nullptr);
+    gst_caps_unref(c);
+    GstElement* out = vm.Renderer()->Renderer();
+    gst_bin_add_many(GST_BIN(pipeline), src, caps, GST_ELEMENT(gst_object_ref(out)), nullptr);
+    ASSERT_TRUE(gst_element_link_many(src, caps, out, nullptr));
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), nullptr);  // unclocked
+    QElapsedTimer t;
+    t.start();
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    bool ended = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (GstMessage* m = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+            ended = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+            gst_message_unref(m);
+            return true;
+        }
+        return false;
+    }, 30000));
+    gst_object_unref(bus);
+    ASSERT_TRUE(ended);
+    const qreal hz = vm.Presenter()->screen()->refreshRate() >= 1 ? vm.Presenter()->screen()->refreshRate() : 60;
+    const qint64 interval = qint64(1000 / hz);
+    ASSERT_TRUE(WaitUntil([&] { return vm.Presenter()->PaintedSerial() == vm.Renderer()->FrameSerial(); }));
+    const qint64 elapsed = t.elapsed();
+    EXPECT_GE(vm.Renderer()->FrameSerial(), 300u);
+    EXPECT_GE(vm.FramesDrawn(), 1);
+    // One paint at once, then at most one per refresh interval.
+    EXPECT_LE(vm.FramesDrawn(), 1 + elapsed / interval) << elapsed << " ms";
+}
+
 TEST_F(Presenter, DecoderManagerAndFramesNotifier)
 {
     ASSERT_TRUE(vm.FramesNotifierRec());
