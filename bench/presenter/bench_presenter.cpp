@@ -4,6 +4,8 @@
 // to paint one frame on the main thread. Printed as ratios at the end.
 //
 //   bench_presenter            runs everything
+//   bench_presenter --rounds N only the frame rates, N rounds of both sides in turn,
+//                              with the CPU time each spends per frame
 //   bench_presenter --child-play FILE / --child-playbin FILE
 //                              the two players whose memory is measured
 #include "orvpack/uDecoders.h"
@@ -237,7 +239,7 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[1] == QLatin1String("--rounds")) {
         std::vector<double> ratios;
         for (int i = 0; i < args[2].toInt(); ++i) {
-            const double bare = qEnvironmentVariableIsSet("BENCH_OURS_ONLY") ? 1 : BareDecodeFps(clip);
+            const double bare = BareDecodeFps(clip);
             const double bareCpu = g_lastCpuMsPerFrame;
             int painted = 0;
             const double ours = PresenterFps(clip, false, &painted);
@@ -251,10 +253,12 @@ int main(int argc, char** argv)
         return 0;
     }
     const double bare = BareDecodeFps(clip);
+    const double bareCpu = g_lastCpuMsPerFrame;
     int painted = 0;
     const double presenter = PresenterFps(clip, false, &painted);
-    std::printf("bare decode: %.1f fps; through the presenter: %.1f fps, %d frames painted\n", bare, presenter,
-                painted);
+    std::printf("bare decode: %.1f fps (%.2f ms CPU/frame); through the presenter: %.1f fps (%.2f ms CPU/frame, "
+                "%.2f on the main thread), %d frames painted\n",
+                bare, bareCpu, presenter, g_lastCpuMsPerFrame, g_lastMainCpuMsPerFrame, painted);
     std::printf("unclocked presenter fps / bare decode fps: %.2f (goal >= 0.8)\n", presenter / bare);
 
     const QByteArray uri = "file://" + QFileInfo(clip).absoluteFilePath().toUtf8();
