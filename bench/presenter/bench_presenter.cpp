@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +46,7 @@ double ThreadCpuSeconds()
 }
 
 double g_lastCpuMsPerFrame = 0;
+int g_fileFrames = 0;  // frames in the clip, as the bare pipeline counted them
 double g_lastMainCpuMsPerFrame = 0;
 
 QString MakeClip()
@@ -95,6 +97,7 @@ double BareDecodeFps(const QString& file)
     gst_object_unref(sink);
     gst_object_unref(p);
     std::printf("frames decoded by the bare pipeline: %d\n", count);
+    g_fileFrames = count;
     return count / seconds;
 }
 
@@ -126,6 +129,13 @@ double PresenterFps(const QString& file, bool clocked, int* painted)
     vm.ShowVideo();
     vm.SetVideoAspect({16, 9});
     man.Graph()->SetSyncSource(clocked);
+    // Prerolled first, as the bare pipeline is: both sides time the streaming only.
+    QElapsedTimer prerolling;
+    prerolling.start();
+    while (vm.Renderer()->FrameSerial() == 0 && prerolling.elapsed() < 30000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
     // The main thread runs its event loop as the player's does: no polling of ours
     // competes with the pipeline for the cores.
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
@@ -141,9 +151,11 @@ double PresenterFps(const QString& file, bool clocked, int* painted)
     const double mainCpu = ThreadCpuSeconds() - main0;
     if (painted)
         *painted = vm.FramesDrawn();
-    // The prerolled frame was shown before the clock started; it counts once more
-    // when playing starts, as the bare pipeline's first frame does.
-    const quint64 frames = vm.Renderer()->FrameSerial() - serial0;
+    quint64 frames = vm.Renderer()->FrameSerial() - serial0;
+    // A frame converted twice (prerolled again when playing starts) is one frame of
+    // the clip: the rate counts the clip's frames, as the bare side does.
+    if (g_fileFrames > 0 && frames > quint64(g_fileFrames))
+        frames = quint64(g_fileFrames);
     std::printf("frames that reached the presenter: %llu\n", static_cast<unsigned long long>(frames));
     const double fps = double(frames) / seconds;
     g_lastCpuMsPerFrame = cpu * 1000 / double(std::max<quint64>(1, frames));
