@@ -64,7 +64,8 @@ void PrintScenes(TTimerNavman& nav, const std::vector<TDVframeData>& starts)
 {
     bool completed = false;
     nav.OnGraphCompleted = [&] { completed = true; };
-    nav.caVitesseCompatible->SetChecked(true);
+    // Unclocked without the stop the speed action makes: the prerolled chain plays on.
+    nav.Graph()->SetSyncSource(false);
     nav.Play();
     // A tape capture of hours decodes in minutes; the bound only guards a stuck chain.
     WaitUntil([&] { return completed; }, 3600 * 1000);

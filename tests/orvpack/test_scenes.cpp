@@ -143,8 +143,7 @@ TEST(DVScenes, SceneStepsJumpBetweenTheRecordings)
     const int64_t F = n.FrameDuration();
     EXPECT_TRUE(n.Scenes().empty() || n.Scenes() == std::vector<int64_t>{0});
 
-    // Played through as fast as it decodes.
-    n.caVitesseCompatible->SetChecked(true);
+    // Played through, as a user watches it (4 s).
     n.caPlay->SetChecked(true);
     ASSERT_TRUE(graphtest::WaitFor([&] { return completed; }, 30000));
     n.caPlay->SetChecked(false);
