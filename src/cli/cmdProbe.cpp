@@ -1,5 +1,7 @@
 // cinelune-cli probe: builds the playback chain of a file with headless renderers, lets
-// it preroll and prints the result code, the format texts and the duration.
+// it preroll and prints the result code, the format texts and the duration. With
+// --scenes it then plays the file through, unclocked, and prints the scenes the DV
+// scene detector found: where each recording starts, its recording date and time code.
 #include "uCliCommand.h"
 
 #include "orvpack/uAudioData.h"
@@ -14,11 +16,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 
 static int runProbe(const QStringList& args);
 
-static const CliCommand probeCommand("probe", "probe FILE",
-                                     "build the playback chain of FILE and print its formats and duration", runProbe);
+static const CliCommand probeCommand("probe", "probe FILE [--scenes]",
+                                     "build the playback chain of FILE and print its formats and duration "
+                                     "(--scenes: and the recordings of a DV file)",
+                                     runProbe);
 
 namespace {
 
@@ -53,13 +58,41 @@ void WaitUntil(const std::function<bool()>& done, int timeoutMs)
     QCoreApplication::processEvents();
 }
 
+// Plays the chain to its end as fast as it decodes; the scene starts arrive on the way
+// (the first ones already during the preroll) into the manager's list and into starts.
+void PrintScenes(TTimerNavman& nav, const std::vector<TDVframeData>& starts)
+{
+    bool completed = false;
+    nav.OnGraphCompleted = [&] { completed = true; };
+    // Unclocked without the stop the speed action makes: the prerolled chain plays on.
+    nav.Graph()->SetSyncSource(false);
+    nav.Play();
+    // A tape capture of hours decodes in minutes; the bound only guards a stuck chain.
+    WaitUntil([&] { return completed; }, 3600 * 1000);
+    nav.Pause();
+    if (!completed)
+        cliErr(QStringLiteral("cinelune-cli probe: the end of the stream was not reached; scenes so far"));
+    for (const int64_t frame : nav.Scenes()) {
+        const auto found = std::find_if(starts.rbegin(), starts.rend(),
+                                        [&](const TDVframeData& f) { return f.SceneStart == frame; });
+        if (found == starts.rend())
+            continue;
+        const TDVframeData& f = *found;
+        cliOut(QStringLiteral("scene: %1 | %2 | %3")
+                   .arg(TTimerNavman::TimeCodeText(nav.TextFrame(), int64_t(f.SceneStart) * nav.FrameDuration()),
+                        f.HasDate ? f.DateText : nav.NoDatecodeStr, f.HasTimecode ? f.TimecodeText : nav.NoTimecodeStr));
+    }
+}
+
 } // namespace
 
 static int runProbe(const QStringList& args)
 {
-    if (args.size() != 1 || args.first().isEmpty())
+    QStringList rest = args;
+    const bool scenes = rest.removeAll(QStringLiteral("--scenes")) > 0;
+    if (rest.size() != 1 || rest.first().isEmpty() || rest.first().startsWith(QLatin1String("--")))
         return cliUsageError(probeCommand, QStringLiteral("expected one FILE"));
-    const QString file = args.first();
+    const QString file = rest.first();
     if (!EnsureGstInit()) {
         cliErr(QStringLiteral("cinelune-cli probe: GStreamer cannot be initialised"));
         return 1;
@@ -79,6 +112,10 @@ static int runProbe(const QStringList& args)
     chain.AudioRenderer = &audioRenderer;
     chain.VideoFormatTarget = formats.videoWindow.Handle();
     chain.AudioFormatTarget = formats.audioWindow.Handle();
+
+    std::vector<TDVframeData> sceneStarts;
+    if (scenes)
+        nav.OnSceneStart = [&](const TDVframeData& f) { sceneStarts.push_back(f); };
 
     const int result = nav.OpenMediaFile(file, chain);
     if (result == kOpenFailed) {
@@ -108,6 +145,8 @@ static int runProbe(const QStringList& args)
                        .arg(dv.HasDate ? dv.DateText : nav.NoDatecodeStr,
                             dv.HasTimecode ? dv.TimecodeText : nav.NoTimecodeStr));
     }
+    if (scenes && hasVideo)
+        PrintScenes(nav, sceneStarts);
     nav.Stop();
     nav.ResetPlaybackGraph(chain);
     return 0;

@@ -26,6 +26,12 @@ struct TDVframeData {
     QString LongDateFormat = QStringLiteral("dddddd");
     QString TimeFormat = QStringLiteral("tt");
     QString DateTimeFormat = QStringLiteral("ddddd - tt");
+    // Set by the scene detector (uSaut.h) on the records it reports: the scene's first
+    // and last frames, counted by position from the stream's start (-1 unknown), and
+    // why it started (a TSceneReason).
+    int32_t SceneStart = -1;
+    int32_t SceneEnd = -1;
+    uint8_t SceneReason = 0;
 
     friend bool operator==(const TDVframeData&, const TDVframeData&) = default;
 };

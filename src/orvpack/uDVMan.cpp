@@ -22,7 +22,9 @@ void TDVMan::WndProc(TMessage& message)
     }
     if (message.Msg == WM_ORV_SCENE) {
         const TDVframeData* dv = message.RecordAs<TDVframeData>();
-        if (m_reporting && dv) {
+        // WParam: the reset count of the chain that found it; older chains are gone.
+        if (m_reporting && dv && message.WParam == Generation()) {
+            SceneFound(*dv, message.LParam == 1);
             if (message.LParam == 0 && OnSceneStart)
                 OnSceneStart(*dv);
             else if (message.LParam == 1 && OnSceneEnd)
@@ -31,4 +33,8 @@ void TDVMan::WndProc(TMessage& message)
         return;
     }
     TGrapheMan::WndProc(message);
+}
+
+void TDVMan::SceneFound(const TDVframeData&, bool)
+{
 }

@@ -21,6 +21,10 @@ public:
 
     void WndProc(TMessage& message) override;
 
+protected:
+    // A boundary found in the current chain, before the events are raised.
+    virtual void SceneFound(const TDVframeData& frame, bool end);
+
 private:
     bool m_reporting = false;
 };

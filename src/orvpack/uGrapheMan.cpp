@@ -264,6 +264,9 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
             return fail("the video stream cannot be connected");
         g_object_set(chain.VideoNotifier.get(), "duration-target", guint64(Handle()), "duration-reporting", TRUE,
                      nullptr);
+        // DV recordings become scenes; the notifier looks only at DV frames.
+        g_object_set(chain.VideoNotifier.get(), "scene-target", guint64(Handle()), "scene-tag",
+                     gint64(m_generation.load()), "scene-detection", TRUE, nullptr);
         if (chain.PrepareVideoStream)
             chain.PrepareVideoStream();
         g_object_set(chain.VideoNotifier.get(), "format-target", guint64(chain.VideoFormatTarget),

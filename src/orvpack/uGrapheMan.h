@@ -103,6 +103,8 @@ protected:
     void WaitForState();
     void DumpGraph();
     void ClearFastFlag() { m_fast = false; }
+    // Counts the resets: what a chain posts carries the count it was built under.
+    int Generation() const { return m_generation.load(); }
 
 private:
     std::unique_ptr<TFilterGraph> m_graph;

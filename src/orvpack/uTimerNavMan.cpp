@@ -3,6 +3,7 @@
 #include "actions/uActionTable.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -228,6 +229,7 @@ void TTimerNavman::ResetNavigation()
         d = 0;
     m_duration = d;
     m_start = 0;
+    m_scenes.clear();
     SetFrameDuration(1);
     m_lastText.clear();
     ClearFastFlag();
@@ -393,6 +395,15 @@ void TTimerNavman::NextScene()
             break;
         }
     SeekTo(frame * m_frame);
+}
+
+void TTimerNavman::SceneFound(const TDVframeData& frame, bool end)
+{
+    if (end || frame.SceneStart < 0)
+        return;
+    const auto at = std::lower_bound(m_scenes.begin(), m_scenes.end(), int64_t(frame.SceneStart));
+    if (at == m_scenes.end() || *at != frame.SceneStart)
+        m_scenes.insert(at, frame.SceneStart);
 }
 
 void TTimerNavman::RefreshPausedFrame()

@@ -75,8 +75,11 @@ public:
     // Enter in the position edit seeks only while this is on.
     bool TypedSeek = false;
 
-    // Optional scene starts in frame numbers; none is attached by the player.
-    std::vector<int64_t>* SceneList = nullptr;
+    // Scene starts in frame numbers (position / frame duration), in order. By default
+    // the manager's own list, which the DV scene detector fills as the stream plays
+    // and each opened file empties; empty, the scene steps go to the start and the end.
+    std::vector<int64_t>* SceneList = &m_scenes;
+    const std::vector<int64_t>& Scenes() const { return m_scenes; }
 
     void ResetNavigation() override;
     void SeekToStart();
@@ -128,6 +131,8 @@ protected:
     void Loaded() override;
     // Whether Shift is held as the action runs.
     virtual bool ShiftDown() const;
+    // A scene start joins the manager's list.
+    void SceneFound(const TDVframeData& frame, bool end) override;
 
 private:
     static const TActionTable<TTimerNavman>& ActionTable();
@@ -149,4 +154,5 @@ private:
     bool m_settingSlider = false;
     bool m_seekBusy = false;
     bool m_stepBusy = false;
+    std::vector<int64_t> m_scenes;
 };

@@ -6,6 +6,7 @@
 #include "uMpeg2Header.h"
 #include "uOrvNotifier.h"
 #include "uOrvTransform.h"
+#include "uSaut.h"
 #include "platform/uMessageIds.h"
 #include "platform/uMessages.h"
 
@@ -27,6 +28,10 @@ enum {
     PROP_FIRST_FRAME_DATA,
     PROP_RING_INDEX,
     PROP_CONFIRMATION_FRAMES,
+    PROP_SCENE_DETECTION,
+    PROP_SCENE_TARGET,
+    PROP_SCENE_TAG,
+    PROP_MAX_SCENE_LENGTH,
 };
 
 // Settings are atomics the owner writes from its thread while samples flow; the
@@ -37,6 +42,10 @@ struct TVideoNotifierState {
     std::atomic<bool> dvType1Naming{false};
     std::atomic<int> dateToleranceMs{2000};
     std::atomic<int> confirmationMs{1000};
+    std::atomic<bool> sceneDetection{false};
+    std::atomic<HWND> sceneTarget{0};
+    std::atomic<qint64> sceneTag{0};
+    std::atomic<int> maxSceneMs{0};
 
     TMediaType type;
     int confirmationFrames = 0;
@@ -46,6 +55,7 @@ struct TVideoNotifierState {
     TReportRing<TVideoData> ring;
     TDVTexts texts;
     int64_t lastDuration = 0;
+    TSaut saut;
 
     void Reset()
     {
@@ -58,6 +68,7 @@ struct TVideoNotifierState {
         confirmationFrames = 0;
         lastDuration = 0;
         type = TMediaType{};
+        saut.Reset();
     }
 };
 
@@ -151,7 +162,8 @@ void AnalyseBytes(GstBuffer* buf, Analyse analyse)
     analyse(reinterpret_cast<uint8_t*>(copy.data()), size_t(copy.size()));
 }
 
-void Analyse(TVideoNotifier* self, GstBuffer* buf)
+// True when the sample was analysed as a DV frame.
+bool Analyse(TVideoNotifier* self, GstBuffer* buf)
 {
     TVideoNotifierState& s = self->s;
     const TMediaType& type = s.type;
@@ -164,9 +176,10 @@ void Analyse(TVideoNotifier* self, GstBuffer* buf)
         const gsize size = gst_buffer_get_size(buf);
         if (size != kDVFrame625 && size != kDVFrame525) {
             GST_LOG_OBJECT(self, "%" G_GSIZE_FORMAT " bytes: not a whole DV frame, not analysed", size);
-            return;
+            return false;
         }
         AnalyseBytes(buf, [&](uint8_t* data, size_t n) { AnalyseDVType2(data, n, s.texts, s.frame, s.current); });
+        return true;
     } else if (IsFourCCGuid(type.subtype) && FourCCText(type.subtype.Data1) == QLatin1String("FLAS")
                && s.current.Width == 0) {
         // Flash video without metadata: the size is in the picture header only.
@@ -178,7 +191,64 @@ void Analyse(TVideoNotifier* self, GstBuffer* buf)
             s.current.SubtypeName = s.dvType1Naming ? QStringLiteral("DV type 1") : VideoSubtypeName(type);
         AnalyseBytes(buf, [&](uint8_t* data, size_t n) { AnalyseDVType1(data, n, s.texts, s.frame, s.current); });
         s.current.Valid = true;
+        return true;
     }
+    return false;
+}
+
+// With the lock held.
+void PostScenes(TVideoNotifier* self, const std::vector<TSceneReport>& reports)
+{
+    TVideoNotifierState& s = self->s;
+    for (const TSceneReport& r : reports) {
+        PostMessage(s.sceneTarget, WM_ORV_SCENE, s.sceneTag, r.End ? 1 : 0, r.Frame);
+        GST_DEBUG_OBJECT(self, "posted scene %s: frames %d..%d, reason %d", r.End ? "end" : "start",
+                         r.Frame.SceneStart, r.Frame.SceneEnd, int(r.Frame.SceneReason));
+    }
+}
+
+// The sample's position in frames (stream time / frame duration): the numbering of
+// the navigation's scene list, which seeks leave intact. Samples without a time
+// stamp are counted.
+int64_t FramePosition(TVideoNotifier* self, GstBuffer* buf)
+{
+    const TVideoNotifierState& s = self->s;
+    const int64_t f = s.current.AvgTimePerFrame;
+    const GstClockTime pts = GST_BUFFER_PTS(buf);
+    if (f <= 0 || !GST_CLOCK_TIME_IS_VALID(pts))
+        return s.frame.FrameNumber;
+    const GstSegment& segment = GST_BASE_TRANSFORM(self)->segment;
+    guint64 time = pts;
+    if (segment.format == GST_FORMAT_TIME) {
+        const guint64 st = gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, pts);
+        if (GST_CLOCK_TIME_IS_VALID(st))
+            time = st;
+    }
+    return std::llround(double(time) / (100.0 * double(f)));
+}
+
+// Scenes are a matter of DV recordings: other streams carry no recording date.
+void DetectScene(TVideoNotifier* self, GstBuffer* buf)
+{
+    TVideoNotifierState& s = self->s;
+    s.saut.DateToleranceMs = s.dateToleranceMs;
+    s.saut.ConfirmationFrames = s.confirmationFrames;
+    const int maxMs = s.maxSceneMs;
+    s.saut.MaxSceneFrames = maxMs > 0 ? int(std::lround(maxMs * s.current.FrameRate / 1000.0)) : 0;
+    const std::vector<TSceneReport> reports = s.saut.Frame(s.frame, s.current, FramePosition(self, buf));
+    for (const TSceneReport& r : reports)
+        if (!r.End)
+            s.frame.EarliestDate = r.Frame.EarliestDate;
+    PostScenes(self, reports);
+}
+
+// With the lock held: stop or end of stream ends the scene in progress.
+void EndScene(TVideoNotifier* self)
+{
+    if (self->s.sceneDetection)
+        PostScenes(self, self->s.saut.End());
+    else
+        self->s.saut.Reset();
 }
 
 void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
@@ -191,7 +261,7 @@ void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
     }
     s.previousFrame = s.frame;
     s.previous = s.current;
-    Analyse(self, buf);
+    const bool dv = Analyse(self, buf);
     if (Base(self).formatReporting)
         s.ring.Push(s.current);
     s.frame.FrameNumber = s.previousFrame.FrameNumber + 1;
@@ -200,6 +270,8 @@ void Observe(TOrvNotifier* base, GstBuffer* buf, gboolean first)
     if (s.frame.HasDate && s.frame.RecordingDate > 0 &&
         (s.frame.EarliestDate <= 0 || s.frame.RecordingDate < s.frame.EarliestDate))
         s.frame.EarliestDate = s.frame.RecordingDate;
+    if (dv && s.sceneDetection)
+        DetectScene(self, buf);
     GST_LOG_OBJECT(self, "frame %d, %" G_GSIZE_FORMAT " bytes, ring slot %d", s.frame.FrameNumber,
                    gst_buffer_get_size(buf), s.ring.Index());
     if (Base(self).formatReporting && VideoDataDiffers(s.current, s.previous)) {
@@ -223,6 +295,10 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     case PROP_DV_TYPE1_NAMING: s.dvType1Naming = g_value_get_boolean(value); break;
     case PROP_DATE_TOLERANCE: s.dateToleranceMs = g_value_get_int(value); break;
     case PROP_CONFIRMATION_INTERVAL: s.confirmationMs = g_value_get_int(value); break;
+    case PROP_SCENE_DETECTION: s.sceneDetection = g_value_get_boolean(value); break;
+    case PROP_SCENE_TARGET: s.sceneTarget = HWND(g_value_get_uint64(value)); break;
+    case PROP_SCENE_TAG: s.sceneTag = g_value_get_int64(value); break;
+    case PROP_MAX_SCENE_LENGTH: s.maxSceneMs = g_value_get_int(value); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); return;
     }
     OrvLogPropertySet(GST_CAT_DEFAULT, object, pspec, value);
@@ -243,8 +319,30 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
     case PROP_FIRST_FRAME_DATA: g_value_set_boxed(value, &s.first); break;
     case PROP_RING_INDEX: g_value_set_int(value, s.ring.Index()); break;
     case PROP_CONFIRMATION_FRAMES: g_value_set_int(value, s.confirmationFrames); break;
+    case PROP_SCENE_DETECTION: g_value_set_boolean(value, s.sceneDetection); break;
+    case PROP_SCENE_TARGET: g_value_set_uint64(value, s.sceneTarget); break;
+    case PROP_SCENE_TAG: g_value_set_int64(value, s.sceneTag); break;
+    case PROP_MAX_SCENE_LENGTH: g_value_set_int(value, s.maxSceneMs); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
+}
+
+gboolean StopStreaming(GstBaseTransform* t)
+{
+    {
+        std::lock_guard g(Base(Self(t)).lock);
+        EndScene(Self(t));
+    }
+    return GST_BASE_TRANSFORM_CLASS(t_video_notifier_parent_class)->stop(t);
+}
+
+gboolean SinkEvent(GstBaseTransform* t, GstEvent* event)
+{
+    if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+        std::lock_guard g(Base(Self(t)).lock);
+        EndScene(Self(t));
+    }
+    return GST_BASE_TRANSFORM_CLASS(t_video_notifier_parent_class)->sink_event(t, event);
 }
 
 void Finalize(GObject* object)
@@ -307,6 +405,23 @@ static void t_video_notifier_class_init(TVideoNotifierClass* klass)
         oc, PROP_CONFIRMATION_FRAMES,
         g_param_spec_int("confirmation-frames", "Confirmation frames", "The confirmation interval in frames", 0,
                          G_MAXINT, 0, kOrvReadOnlyFlags));
+    g_object_class_install_property(
+        oc, PROP_SCENE_DETECTION,
+        g_param_spec_boolean("scene-detection", "Scene detection",
+                             "Find the recordings of a DV stream and post their boundaries", FALSE,
+                             kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_SCENE_TARGET,
+        g_param_spec_uint64("scene-target", "Scene target", "Window handle the scene boundaries are posted to", 0,
+                            G_MAXUINT64, 0, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_SCENE_TAG,
+        g_param_spec_int64("scene-tag", "Scene tag", "Posted with each boundary, so the target knows its chain",
+                           G_MININT64, G_MAXINT64, 0, kOrvSettingFlags));
+    g_object_class_install_property(
+        oc, PROP_MAX_SCENE_LENGTH,
+        g_param_spec_int("max-scene-length", "Maximum scene length", "Length that ends a scene, in ms; 0 none", 0,
+                         G_MAXINT, 0, kOrvSettingFlags));
     g_signal_new_class_handler("get-ring-slot", G_TYPE_FROM_CLASS(klass),
                                GSignalFlags(G_SIGNAL_RUN_LAST | G_SIGNAL_ACTION), G_CALLBACK(GetRingSlot), nullptr,
                                nullptr, nullptr, orv_video_data_get_type(), 1, G_TYPE_INT);
@@ -314,6 +429,9 @@ static void t_video_notifier_class_init(TVideoNotifierClass* klass)
     OrvAddAnyCapsPads(ec);
     gst_element_class_set_static_metadata(ec, "Orvalis's Video Notifier", "Filter/Video",
                                           "Describes a video stream and reports its format", "Orvalis");
+    GstBaseTransformClass* bc = GST_BASE_TRANSFORM_CLASS(klass);
+    bc->stop = StopStreaming;
+    bc->sink_event = SinkEvent;
     nc->category = orv_video_notifier_debug;
     nc->reset = ResetStream;
     nc->set_type = SetType;

@@ -1,7 +1,8 @@
 #pragma once
 // In-place observer of a compressed video stream: describes it, analyses DV frames
 // and MPEG-2 sequence headers on the fly, and posts the description (0x2403) and the
-// frame duration (0x2421, only on change) to its targets. Built on TOrvNotifier
+// frame duration (0x2421, only on change) to its targets; when asked, finds the
+// recordings of a DV stream and posts their boundaries (0x240D). Built on TOrvNotifier
 // (uOrvNotifier.h), which keeps the input type and wakes it per sample.
 //
 // Properties besides the base's format-reporting and format-target (settings are
@@ -15,6 +16,10 @@
 //   frame-data             TDVframeData, read-only: the current frame record
 //   ring-index             int, read-only: last ring slot written, 1..48 (0 before)
 //   confirmation-frames    int, read-only: confirmation interval in frames
+//   scene-detection        bool     run the scene detector (uSaut.h) on DV frames
+//   scene-target           guint64  window handle the scene boundaries (0x240D) go to
+//   scene-tag              gint64   posted in WParam with each boundary: which chain found it
+//   max-scene-length       int      ms, 0 (no maximum): a scene this long ends
 // Action signal: TVideoData* get-ring-slot(int index), a copy of slot 1..48.
 #include <glib-object.h>
 

@@ -255,4 +255,53 @@ TEST(CliProbe, UsageErrors)
 {
     EXPECT_EQ(runCli({"probe"}).code, 2);
     EXPECT_EQ(runCli({"probe", "a.mp4", "b.mp4"}).code, 2);
+    EXPECT_EQ(runCli({"probe", "--scenes"}).code, 2);
+    EXPECT_EQ(runCli({"probe", "--frames", "a.mp4"}).code, 2);
+}
+
+// A DV tape capture of two recordings, May then June, whose time code runs on:
+// --scenes prints where each starts, with its recording date and time code.
+TEST(CliProbe, ScenesOfADvTapeCapture)
+{
+    const auto recording = [](const char* name, const char* created, const char* timecode) {
+        return MakeClip(name, {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v", "dvvideo", "-pix_fmt",
+                               "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", "-metadata",
+                               QString("creation_time=") + created, "-timecode", timecode, "-f", "dv"});
+    };
+    const QString may = recording("probe_may_av.dv", "2024-05-01T10:00:00", "00:00:00:00");
+    const QString june = recording("probe_june_av.dv", "2024-06-15T14:30:00", "00:00:02:00");
+    ASSERT_FALSE(may.isEmpty() || june.isEmpty());
+    const QString tape = testutil::MakeOnce(testutil::fixtureDir() + "/cli/probe_tape_av.dv", [&](const QString& tmp) {
+        QFile out(tmp);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        for (const QString& part : {may, june}) {
+            QFile in(part);
+            if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) != in.size())
+                return false;
+        }
+        return true;
+    });
+    ASSERT_FALSE(tape.isEmpty());
+
+    const CliResult r = runCli({"probe", tape, "--scenes"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    QStringList scenes;
+    for (const QString& line : Lines(r.out))
+        if (line.startsWith("scene: "))
+            scenes << line;
+    ASSERT_EQ(scenes.size(), 2) << r.out.toStdString();
+    const QRegularExpression shape("^scene: (\\S+) \\| (.+) \\| (\\S+)$");
+    const auto first = shape.match(scenes[0]), second = shape.match(scenes[1]);
+    ASSERT_TRUE(first.hasMatch() && second.hasMatch()) << r.out.toStdString();
+    EXPECT_EQ(first.captured(1), "0:00:00:00");
+    EXPECT_EQ(first.captured(3), "0:00:00:00");
+    EXPECT_EQ(second.captured(1), "0:00:02:00");  // position of frame 50
+    EXPECT_EQ(second.captured(3), "0:00:02:00");  // the camera's time code
+    EXPECT_TRUE(first.captured(2).contains("10:00:00")) << first.captured(2).toStdString();
+    EXPECT_TRUE(second.captured(2).contains("14:30:00")) << second.captured(2).toStdString();
+    // Without the switch, no scenes.
+    EXPECT_FALSE(runCli({"probe", tape}).out.contains("scene: "));
 }
