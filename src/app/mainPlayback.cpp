@@ -22,7 +22,6 @@
 #include "uVideoFrame.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -102,8 +101,15 @@ void Tmainform::CreatePlayback()
 
     // 9. The build thread, waiting for its event.
     m_window = new TMessageWindow([this](TMessage& m) { HandleMessage(m); }, this);
-    m_build = std::make_unique<TBuildThread>(
-        m_window->Handle(), [this](const QString& path) { return navman->OpenMediaFile(path, *m_chain); });
+    m_build = std::make_unique<TBuildThread>(m_window->Handle(), [this](const QString& path) {
+        const int result = navman->OpenMediaFile(path, *m_chain);
+        // The pause of the finish starts here: the first picture is decoded while the
+        // window takes the build over, and bringing the elements up (a device opened,
+        // decoders set up) keeps off the main thread.
+        if (result != kOpenFailed)
+            navman->Graph()->Pause();
+        return result;
+    });
 
     // 12. The two observers (the graph manager renews them at each reset).
     navman->ResetPlaybackGraph(*m_chain);
@@ -135,7 +141,10 @@ void Tmainform::BindPlaybackHandlers()
         m_audioFormat = text;
         ShowFileLabel();
     };
-    const auto refresh = [this](QObject*) { navman->RefreshPausedFrame(); };
+    const auto refresh = [this](QObject*) {
+        if (!m_quietFlips)
+            navman->RefreshPausedFrame();
+    };
     vidman->caFlipVertical->OnAfterTrueApply = refresh;
     vidman->caFlipVertical->OnAfterFalseApply = refresh;
     vidman->caExternalPreview->OnBeforeTrueApply = [this](QObject*) { ExternalPreviewBefore(true); };
@@ -188,6 +197,8 @@ void Tmainform::HandleMessage(TMessage& message)
 
 void Tmainform::BuildStarting()
 {
+    // A finish still waiting for its picture belongs to the file about to go.
+    CancelFinish();
     navman->Stop();
     // The label tells of the new file only: a stream it lacks leaves no old text.
     m_videoFormat.clear();
@@ -196,8 +207,20 @@ void Tmainform::BuildStarting()
     m_serialAtStart = vidman->Renderer()->FrameSerial();
 }
 
+namespace {
+
+// How long the pause may take to bring the first picture (the state wait's own bound),
+// how long playing may take to bring one, and how often what brings no picture (an
+// audio stream) is looked at.
+constexpr int kPrerollLimitMs = TGrapheMan::kStatePollMax * TGrapheMan::kStatePollMs;
+constexpr int kFirstFrameLimitMs = 30 * 20;
+constexpr int kFinishPollMs = 10;
+
+} // namespace
+
 void Tmainform::BuildFinished(int result)
 {
+    CancelFinish();
     VideoFrame->an->hide();
     VideoFrame->PanelVideo->hide();
     if (m_build->Path().isEmpty()) {
@@ -206,40 +229,112 @@ void Tmainform::BuildFinished(int result)
         navman->ResetPlaybackGraph(*m_chain);
         return;
     }
-    const QString name = m_current->ListName;
     if (result == kOpenFailed) {
-        VideoFrame->ShowMessage(vmCannotRead, name);
+        VideoFrame->ShowMessage(vmCannotRead, m_current->ListName);
         SetStatusMode(smNormal);
         SetMessageText(m_current->Caption);
         return;
     }
-    QWidget* external = vidman->PreviewForm()->PanelVideoExterne;
-    external->hide();
-    const bool muted = audman->Muted();
+    vidman->PreviewForm()->PanelVideoExterne->hide();
+    m_finishMuted = audman->Muted();
     audman->SetMuted(true);
-    navman->Pause();
-    if (navman->WaitCount() > 2000) {
-        VideoFrame->ShowMessage(vmCannotPlay, name);
-        audman->SetMuted(muted);
-        SetStatusMode(smNormal);
-        return;
+    m_finishResult = result;
+    // The build thread started the pause; it is confirmed once its first picture came,
+    // so the build thread goes on at once and the window stays free meanwhile.
+    if (!m_finishTimer) {
+        m_finishTimer = new QTimer(this);
+        m_finishTimer->setInterval(kFinishPollMs);
+        connect(m_finishTimer, &QTimer::timeout, this, &Tmainform::FinishStep);
+        connect(vidman, &TWindowLessMan::FrameArrived, this, &Tmainform::FinishStep);
     }
-    navman->Play();
-    // Until the first picture reached the presenter. The embedded panel is still
-    // hidden, so a frame that arrived counts as well as one that was painted.
-    const auto drawn = [this] {
+    m_finishPhase = TFinishPhase::Preroll;
+    m_finishClock.start();
+    m_finishTimer->start();
+}
+
+void Tmainform::CancelFinish()
+{
+    ++m_finishRound;
+    if (m_finishPhase == TFinishPhase::None)
+        return;
+    m_finishPhase = TFinishPhase::None;
+    m_finishTimer->stop();
+    audman->SetMuted(m_finishMuted);
+}
+
+void Tmainform::FinishStep()
+{
+    if (m_finishPhase != TFinishPhase::Preroll && m_finishPhase != TFinishPhase::FirstFrame)
+        return;
+    const quint64 round = m_finishRound;
+    // The state waits below handle pending events: a newer build may cancel this one
+    // meanwhile (the cancel restores the sound), and nothing is left to do then.
+    const auto superseded = [&] { return round != m_finishRound; };
+    const auto pictured = [this] {
         return vidman->FramesDrawn() > 0 || vidman->Renderer()->FrameSerial() != m_serialAtStart;
     };
-    for (int i = 0; i < 30 && !drawn(); ++i) {
-        QEventLoop pause;
-        QTimer::singleShot(20, &pause, &QEventLoop::quit);
-        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    const bool video = m_finishResult != kOpenAudioOnly;
+    const qint64 elapsed = m_finishClock.elapsed();
+
+    if (m_finishPhase == TFinishPhase::Preroll) {
+        TFilterState state;
+        const bool settled = (video && pictured()) || navman->Graph()->GetState(0, state) != VFW_S_STATE_INTERMEDIATE;
+        if (!settled && elapsed < kPrerollLimitMs)
+            return;
+        m_finishPhase = TFinishPhase::Finishing;
+        m_finishTimer->stop();
+        navman->Pause();  // confirms the state (short by now) and reports it
+        if (superseded())
+            return;
+        if (navman->WaitCount() > 2000) {
+            m_finishPhase = TFinishPhase::None;
+            VideoFrame->ShowMessage(vmCannotPlay, m_current->ListName);
+            audman->SetMuted(m_finishMuted);
+            SetStatusMode(smNormal);
+            return;
+        }
+        if (!video || pictured()) {
+            // The pause brought the first picture, at the start: playing to it, pausing
+            // and seeking back would only bring the same picture again.
+            navman->RefreshPosition();
+            FinishShown();
+            return;
+        }
+        // No picture yet: play until one reached the presenter.
+        navman->Play();
+        m_finishPhase = TFinishPhase::FirstFrame;
+        m_finishClock.start();
+        m_finishTimer->start();
+        return;
     }
+
+    // Playing until the first picture came (or the time is up).
+    if (!pictured() && elapsed < kFirstFrameLimitMs)
+        return;
+    m_finishPhase = TFinishPhase::Finishing;
+    m_finishTimer->stop();
     navman->Pause();
+    if (superseded())
+        return;
     navman->SeekToStart();
+    if (superseded())
+        return;
+    FinishShown();
+}
+
+void Tmainform::FinishShown()
+{
+    const quint64 round = m_finishRound;
     navman->caPlay->Apply();  // plays on only when caPlay was on
+    if (round != m_finishRound)
+        return;
+    m_finishPhase = TFinishPhase::None;
+    const int result = m_finishResult;
+    const bool muted = m_finishMuted;
+    const QString name = m_current->ListName;
+    QWidget* external = vidman->PreviewForm()->PanelVideoExterne;
     // Another selection made meanwhile builds next: its picture shows then.
-    const bool newer = m_build->Event().IsSet();
+    const bool newer = m_build->Event().IsSet() || !m_build->WorkingCopy().isEmpty();
     if (!newer) {
         VideoFrame->PanelVideo->setVisible(result != kOpenAudioOnly);
         if (vidman->caExternalPreview->Checked())
@@ -257,10 +352,14 @@ void Tmainform::BuildFinished(int result)
     }
     VideoFrame->HideMessage();
     {
+        // Only a flip that changes is applied; the picture repaints with its new look,
+        // without the paused-frame refresh (two seeks) a flip made by hand runs.
         const TQuiet quiet(MacroNesting, true);
+        const QScopedValueRollback<bool> quietFlips(m_quietFlips, true);
         const bool upsideDown = m_current->Rotation == 180;
-        vidman->caFlipVertical->SetChecked(upsideDown);
-        vidman->caFlipHorizontal->SetChecked(upsideDown);
+        for (TCheckAction* flip : {vidman->caFlipVertical, vidman->caFlipHorizontal})
+            if (flip->Checked() != upsideDown)
+                flip->SetChecked(upsideDown);
     }
     // Phones film upright: a quarter turn puts the picture back.
     vidman->SetRotation(m_current->Rotation == 90 || m_current->Rotation == 270 ? m_current->Rotation : 0);
@@ -280,6 +379,7 @@ void Tmainform::ShowFileLabel()
 
 void Tmainform::ClearPlayback()
 {
+    CancelFinish();
     // A build running now finds the path cleared and leaves the graph empty.
     m_build->SetPath(QString());
     navman->Stop();

@@ -230,6 +230,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
 Tmainform::~Tmainform()
 {
     setAcceptDrops(false);
+    CancelFinish();
     StopBuildThread();
     RemoveCompatibilityValue();
     if (m_base) {
@@ -670,6 +671,7 @@ void Tmainform::closeEvent(QCloseEvent* e)
     // No build may run while the chain is let go.
     m_build->SetPath(QString());
     m_build->WaitIdle(10000, [this] { PumpBuild(); });
+    CancelFinish();
     navman->Stop();
     navman->ResetPlaybackGraph(*m_chain);
     if (al->baUsePrivateFilters->Value())

@@ -6,6 +6,7 @@
 #include "uRunLog.h"
 #include "uVideoFrame.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <memory>
 #include <functional>
@@ -182,6 +183,13 @@ private:
     void HandleMessage(TMessage& message);
     void BuildStarting();
     void BuildFinished(int result);
+    // The finish of a build goes on as its first picture comes (frame signal, or a
+    // short timer for what brings no picture), so the main thread never waits for it.
+    void FinishStep();
+    void FinishShown();
+    // Drops a finish still waiting (a newer build, a cleared list, closing): it must
+    // never act on the next file.
+    void CancelFinish();
     void ShowFileLabel();
     void ClearPlayback();
     void ExternalPreviewBefore(bool on);
@@ -217,4 +225,13 @@ private:
     QObject* m_pictureKeys = nullptr;
     QString m_videoFormat, m_audioFormat;
     quint64 m_serialAtStart = 0;
+    // The pending finish of the last build.
+    enum class TFinishPhase { None, Preroll, FirstFrame, Finishing };
+    TFinishPhase m_finishPhase = TFinishPhase::None;
+    int m_finishResult = 0;
+    bool m_finishMuted = false;
+    quint64 m_finishRound = 0;  // bumped by every cancel, so a step resumed late sees it
+    QTimer* m_finishTimer = nullptr;
+    QElapsedTimer m_finishClock;  // since the phase began
+    bool m_quietFlips = false;  // the flips set by a finish repaint by themselves
 };

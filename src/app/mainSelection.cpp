@@ -50,6 +50,9 @@ void Tmainform::ShowCounts()
 
 void Tmainform::SelectAndPlay(int position)
 {
+    // The finish of the previous file, still waiting for its picture, is for no one now.
+    CancelFinish();
+
     // 1. The record at this position; without a row the current one stays.
     TFileBoxSource& view = box->View();
     if (box->Connection() && view.Open(position, -1))

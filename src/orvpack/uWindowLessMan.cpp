@@ -333,6 +333,7 @@ void TWindowLessMan::NewFrame()
     }
     if (m_presenter && m_presenter->isVisible())
         m_presenter->FrameArrived();
+    emit FrameArrived();
 }
 
 void TWindowLessMan::SetVideoAspect(const TPoint& aspect)

@@ -142,6 +142,11 @@ public:
 
     void WndProc(TMessage& message) override;
 
+signals:
+    // A new frame reached the renderer (main thread; frames arriving close together
+    // give one signal).
+    void FrameArrived();
+
 protected:
     virtual void CreateStatusControls() {}
     // Whether the picture is shown on the display (the video manager keeps its status

@@ -578,3 +578,85 @@ TEST(Playback, QuickSelectionsMergeAndTheLastOnePlays)
     EXPECT_TRUE(f.VideoFrame->PanelVideo->isVisible());
     ASSERT_TRUE(WaitFor([&] { return f.vidman->FramesDrawn() > 0; }));
 }
+
+TEST(Playback, ANewerSelectionOrAClearDropsTheFinishStillWaiting)
+{
+    const QString source = MakeClip("app_clip720.mp4");
+    ASSERT_FALSE(source.isEmpty()) << "ffmpeg is needed";
+    TPlayerRun run;
+    Tmainform& f = *run.form;
+    const QString a = CopyInto(source, run.dir.path(), "premier.mp4");
+    const QString b = CopyInto(source, run.dir.path(), "second.mp4");
+    run.List({a, b});
+    // The finish mutes the sound until the picture is there; a dropped finish gives it back.
+    f.audman->SetMuted(false);
+
+    // Until the window took the build over: only posted messages are delivered, so the
+    // finish has not had its picture yet.
+    const auto takenOver = [&](int builds) {
+        QElapsedTimer t;
+        t.start();
+        while (!(f.BuildThread()->Builds() >= builds && !f.BuildThread()->Building()) && t.elapsed() < 15000)
+            QCoreApplication::sendPostedEvents();
+        return f.BuildThread()->Builds() >= builds && !f.BuildThread()->Building();
+    };
+    int builds = 0, caught = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        run.Select(a);
+        ASSERT_TRUE(takenOver(++builds));
+        if (f.VideoFrame->Message() == vmLoading && f.audman->Muted())
+            ++caught;
+        // B while A waits for its picture: nothing of A may show from now on.
+        run.Select(b);
+        ++builds;
+        bool early = false;
+        ASSERT_TRUE(WaitFor([&] {
+            const bool takenB = f.BuildThread()->Builds() >= builds && !f.BuildThread()->Building();
+            // The loading message stays until B's own finish takes it away.
+            early |= !takenB && f.VideoFrame->Message() != vmLoading;
+            early |= f.MessageText() == a;
+            return takenB && f.VideoFrame->Message() == vmNone;
+        }));
+        EXPECT_FALSE(early);
+        EXPECT_EQ(f.MessageText(), b);
+        EXPECT_EQ(f.CurrentRecord()->Caption, b);
+        EXPECT_TRUE(f.VideoFrame->PanelVideo->isVisible());
+        EXPECT_FALSE(f.audman->Muted());
+        EXPECT_FALSE(f.navman->caPlay->Checked());
+        EXPECT_EQ(run.TimeCode(), "0:00:00:00");
+    }
+    EXPECT_GT(caught, 0) << "no selection was made while a finish waited";
+
+    // Clearing the list while the finish waits: the welcome stays, the sound comes back.
+    run.Select(a);
+    ASSERT_TRUE(takenOver(++builds));
+    f.box->naVider->Execute();
+    QTest::qWait(400);
+    EXPECT_EQ(f.VideoFrame->Message(), vmWelcome);
+    EXPECT_FALSE(f.VideoFrame->PanelVideo->isVisible());
+    EXPECT_FALSE(f.NavBar->isVisible());
+    EXPECT_FALSE(f.audman->Muted());
+    EXPECT_TRUE(f.MessageText().isEmpty());
+}
+
+TEST(Playback, AnAudioFileFinishesWithoutAPicture)
+{
+    const QString audio = orvtest::Clip("app_audio.mp4", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                                                          "-t", "1", "-c:a", "aac"});
+    ASSERT_FALSE(audio.isEmpty()) << "ffmpeg is needed";
+    TPlayerRun run;
+    Tmainform& f = *run.form;
+    const QString sound = CopyInto(audio, run.dir.path(), "Chanson.mp4");
+    run.List({sound});
+    f.audman->SetMuted(false);
+    // Playing on: the finish resumes playback after it paused at the start.
+    f.navman->caPlay->SetChecked(true);
+    run.Select(sound);
+    ASSERT_TRUE(run.Settled(1));
+    EXPECT_EQ(f.VideoFrame->Message(), vmAudioOnly);
+    EXPECT_FALSE(f.audman->Muted());
+    EXPECT_TRUE(f.navman->caPlay->Checked());
+    EXPECT_EQ(f.navman->Graph()->LogicalState(), TFilterState::Running);
+    EXPECT_EQ(f.StatusMode(), smPlaying);
+}
