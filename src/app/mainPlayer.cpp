@@ -33,6 +33,7 @@
 #include "uHardwareDecoders.h"
 #include "uHelpPages.h"
 #include "uMainActions.h"
+#include "uMainPopupMenu.h"
 #include "uMainStatusBar.h"
 #include "uOpenFromOutside.h"
 #include "uOptionsFrame.h"
@@ -182,6 +183,13 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     Dummy->hide();
     // 8, 9, 12. The media managers bound to their controls, the build thread, the observers.
     CreatePlayback();
+    // 8. The pop-up menu, on this window and on the full-screen plate and the separate
+    // window.
+    PopupMenu = new TMainPopupMenu(this);
+    PopupMenu->Fill(navman, vidman, audman, am);
+    PopupMenu->AttachTo(this);
+    PopupMenu->AttachTo(vidman->Plate());
+    PopupMenu->AttachTo(vidman->PreviewForm());
     CreateOptionsPage();
     AboutFrame = new TAboutFrame(this);
     am->SetOptionsFrame(OptionsFrame);

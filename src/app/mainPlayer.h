@@ -21,6 +21,7 @@ class TDesktopPlayer;
 class TOpenFromOutside;
 class TSRFichierBloc;
 class TMainActionList;
+class TMainPopupMenu;
 class TMainStatusBar;
 class TOptionsFrame;
 class TAboutFrame;
@@ -84,6 +85,7 @@ public:
     TOptionsFrame* OptionsFrame = nullptr;
     TAboutFrame* AboutFrame = nullptr;
     TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text
+    TMainPopupMenu* PopupMenu = nullptr;
 
     TRunLog& RunLog() { return m_log; }
     static QString RunLogFile();  // documents folder + "Cinelune.txt"
