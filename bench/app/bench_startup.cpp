@@ -10,6 +10,7 @@
 #include "actions/uPreferences.h"
 #include "app/mainPlayer.h"
 #include "app/uBaseCommon.h"
+#include "app/uMediaStart.h"
 #include "catalogue/uBase.h"
 #include "catalogue/uVideoFichiers.h"
 
@@ -82,6 +83,7 @@ int RunCinelune(int argc, char** argv, const QString& home)
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
     qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
+    const TMediaStart media;  // as the program's main does
     QApplication app(argc, argv);
     auto form = std::make_unique<Tmainform>();
     auto base = std::make_unique<TBaseCommon>();

@@ -3,6 +3,7 @@
 #include "uBaseCommon.h"
 #include "uDesktopPlayer.h"
 #include "uFrench.h"
+#include "uMediaStart.h"
 #include "uOrvAppliMan.h"
 #include "uSingleInstance.h"
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
     // Qt gets the program name only, so that none of its own options ("-style",
     // "-reverse", ...) takes one of our switches away.
     const bool newWindow = args.removeAll(QStringLiteral("--new-window")) > 0;
+    // GStreamer starts beside Qt and the first steps of the window; its first user
+    // waits for it.
+    const TMediaStart media;
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

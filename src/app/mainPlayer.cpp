@@ -33,6 +33,7 @@
 #include "uHardwareDecoders.h"
 #include "uHelpPages.h"
 #include "uMainActions.h"
+#include "uMainPopupMenu.h"
 #include "uMainStatusBar.h"
 #include "uOpenFromOutside.h"
 #include "uOptionsFrame.h"
@@ -147,8 +148,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     sw->MainWindow = this;
     for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, vidman, audman, navman, box, am})
         list->SetPascalScript(am->PascalScript());
-    // The script page's action list and document manager.
-    am->ScriptForm()->SetPascalScript(am->PascalScript());
+    // The script page's action list and document manager get it when the page is made.
     for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{al, vidman, audman, navman, box})
         list->SetSwitch(sw);
 
@@ -182,10 +182,20 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     Dummy->hide();
     // 8, 9, 12. The media managers bound to their controls, the build thread, the observers.
     CreatePlayback();
+    // 8. The pop-up menu, on this window and on the full-screen plate and the separate
+    // window.
+    PopupMenu = new TMainPopupMenu(this);
+    PopupMenu->Fill(navman, vidman, audman, am);
+    PopupMenu->AttachTo(this);
+    PopupMenu->AttachTo(vidman->Plate());
+    PopupMenu->AttachTo(vidman->PreviewForm());
     CreateOptionsPage();
-    AboutFrame = new TAboutFrame(this);
     am->SetOptionsFrame(OptionsFrame);
-    am->SetAboutFrame(AboutFrame);
+    // The about page is made when it is first shown.
+    am->AboutFrameMaker = [this] {
+        AboutFrame = new TAboutFrame(this);
+        return AboutFrame;
+    };
     am->SetOptionsCloseVisible(true);
 
     // Every action's key works anywhere in the window.
@@ -194,7 +204,8 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
             addAction(a);
 
     // 10. The about page sets the smallest size.
-    setMinimumSize(AboutFrame->width(), AboutFrame->height() + StatusBar->height() + ViewBar->height() + 50);
+    setMinimumSize(TAboutFrame::DesignWidth,
+                   TAboutFrame::DesignHeight + StatusBar->height() + ViewBar->height() + 50);
     // 11. Files may be dropped on the window.
     setAcceptDrops(true);
 
@@ -203,12 +214,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     box->OnOpenFileFound = [this](TBaseSRFichier*) {
         m_log.Write(QStringLiteral("boxOpenFileFound: avant Bframe.update"));
         Bframe->Refresh();
-        ShowCounts();
+        ShowListCounts(ViewedCount());
     };
     box->OnListCountChange = [this] {
         m_log.Write(QStringLiteral("boxOpenListCount: avant Bframe.update"));
         Bframe->Refresh();
-        ShowCounts();
+        ShowListCounts(ViewedCount());
     };
     box->OnOpenStart = [this] { SetStatusMode(smBusy); };
     box->OnOpenEnd = [this] {
@@ -287,7 +298,7 @@ void Tmainform::CatalogueOpened(sqlite3* db, const QString& path)
         OptionsFrame->ShowFile(OptionsFrame->feBase, path);
     box->SetConnection(db);
     box->SetBlocsView(Bframe);
-    ShowCounts();
+    ShowListCounts(ViewedCount());
     if (outside)
         outside->CatalogueOpened();
 }
@@ -330,9 +341,8 @@ void Tmainform::CreateToolbar()
     x += 10;
     button(tbHelp, "tbHelp", am->caHelp, 2);
     button(tbScript, "tbScript", am->caScript, 3);
-    // 5. The script page's help and script buttons.
-    am->ScriptForm()->HelpBtn->SetAction(am->caHelp);
-    am->ScriptForm()->ScriptPageBtn->SetAction(am->caScript);
+    // 5. The script page's help and script buttons: the application manager gives them
+    // when it makes the page.
     button(tbOptons, "tbOptons", am->caOptions, 0);
     button(tbAbout, "tbAbout", am->caAbout, 1);
     button(tbQuit, "tbQuit", am->naQuit, 4);
@@ -566,10 +576,16 @@ void Tmainform::SetStatusMode(TStatusMode mode)
     StatusBar->update();
 }
 
-void Tmainform::RefreshCounts()
+void Tmainform::RefreshCounts(int listCount)
 {
-    const int n = box->Connection() ? box->Count() : 0;
+    const int n = listCount >= 0 ? listCount : box->Connection() ? box->Count() : 0;
     SetCountsText(BlocsCountsText(Bframe->Selection().Count(), n));
+}
+
+int Tmainform::ViewedCount() const
+{
+    // The view counts the file box's own list, with the same condition.
+    return box->Connection() ? Bframe->Total() : 0;
 }
 
 void Tmainform::DrawPanel(QPainter& p, int index, const QRect& r)

@@ -22,6 +22,7 @@ class TDesktopPlayer;
 class TOpenFromOutside;
 class TSRFichierBloc;
 class TMainActionList;
+class TMainPopupMenu;
 class TMainStatusBar;
 class TOptionsFrame;
 class TAboutFrame;
@@ -83,8 +84,9 @@ public:
     TMainStatusBar* StatusBar = nullptr;
     TSRFichierBloc* Dummy = nullptr;  // the block size template, hidden
     TOptionsFrame* OptionsFrame = nullptr;
-    TAboutFrame* AboutFrame = nullptr;
+    TAboutFrame* AboutFrame = nullptr;  // made when the about page first shows
     TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text
+    TMainPopupMenu* PopupMenu = nullptr;
 
     TRunLog& RunLog() { return m_log; }
     static QString RunLogFile();  // documents folder + "Cinelune.txt"
@@ -99,7 +101,8 @@ public:
     TStatusMode StatusMode() const { return m_statusMode; }
     void SetStatusMode(TStatusMode mode);
     bool VideoRight() const { return m_videoRight; }
-    void RefreshCounts();
+    // Shows the counts; listCount is the length of the list when just read, -1 to read it.
+    void RefreshCounts(int listCount = -1);
 
     // What the actions of `al` do once applied.
     void ApplyPrivateFolder(const QString& folder);
@@ -201,6 +204,10 @@ private:
     // the moves stop.
     void WindowMoved();
     void StopBuildThread();
+    // ShowCounts with the length of the list already known.
+    void ShowListCounts(int listCount);
+    // The length of the list the blocks view has just read (by its refresh).
+    int ViewedCount() const;
     int SelectionSize() const;
 
     QPointer<TBaseCommon> m_base;

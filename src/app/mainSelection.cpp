@@ -37,7 +37,11 @@ int Tmainform::SelectionSize() const
 
 void Tmainform::ShowCounts()
 {
-    const int n = box->Connection() ? box->Count() : 0;
+    ShowListCounts(box->Connection() ? box->Count() : 0);
+}
+
+void Tmainform::ShowListCounts(int n)
+{
     const int s = SelectionSize();
     const bool shown = n != 0 && s != 0;
     if (!shown)
@@ -45,7 +49,7 @@ void Tmainform::ShowCounts()
     VideoFrame->labFileName->setVisible(shown);
     NavBar->setVisible(shown);
     GaugeVolume->setVisible(shown);
-    RefreshCounts();
+    RefreshCounts(n);
 }
 
 void Tmainform::SelectAndPlay(int position)

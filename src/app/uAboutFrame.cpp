@@ -33,7 +33,7 @@ TLinkEdit* MakeMarkup(QWidget* parent, const char* name, const QRect& r, TColor 
 TAboutFrame::TAboutFrame(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("AboutFrame"));
-    resize(920, 580);
+    resize(DesignWidth, DesignHeight);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ToQColor(clBtnFace));

@@ -11,6 +11,9 @@ class TAboutFrame : public QFrame {
 public:
     explicit TAboutFrame(QWidget* parent = nullptr);
 
+    static constexpr int DesignWidth = 920;
+    static constexpr int DesignHeight = 580;
+
     QLabel* Image1 = nullptr;
     QLabel* labTitre = nullptr;
     QLabel* Image2 = nullptr;

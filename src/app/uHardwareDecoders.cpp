@@ -3,6 +3,7 @@
 #include "uAppLog.h"
 
 #include "orvpack/uDecoderBin.h"
+#include "orvpack/uMediaPlatform.h"
 
 #include <gst/gst.h>
 
@@ -21,7 +22,7 @@ bool HardwareFamilyInstalled(int choice)
 {
     if (HardwareFamilyName(choice).isEmpty())
         return true;
-    if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr))
+    if (!EnsureGstInit())
         return false;
     GList* list = gst_element_factory_list_get_elements(
         GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_NONE);

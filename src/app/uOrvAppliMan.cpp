@@ -5,6 +5,7 @@
 #include "actions/uOrvActionList.h"
 #include "actions/uOrvSwitch.h"
 #include "controls/uLinkEdit.h"
+#include "controls/uOrvControls.h"
 #include "platform/uFolders.h"
 #include "scripting/uOrvScript.h"
 #include "scripting/uScriptForm.h"
@@ -53,8 +54,8 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
         TActionRow{ORV_ACTION(M, caScript), .ScriptName = "Script", .Caption = "Scripts",
                    .Hint = {"Cliquez pour fermer la page des Scripts", "Cliquez pour ouvrir la page des Scripts"},
                    .ShortCut = "F12", .ImageIndex = 3, .IncludePrefs = false, .ApplyWhenLoad = false,
-                   .HookTrueApply = [](M& m) { m.m_scriptForm->ShowPage(); },
-                   .HookFalseApply = [](M& m) { m.m_scriptForm->HidePage(); }},
+                   .HookTrueApply = [](M& m) { m.ScriptForm()->ShowPage(); },
+                   .HookFalseApply = [](M& m) { if (m.m_scriptForm) m.m_scriptForm->HidePage(); }},
         TActionRow{ORV_ACTION(M, caHelp), .ScriptName = "Help", .Caption = "Aide",
                    .Hint = {"Cliquez pour fermer la page des Aides", "Cliquez pour ouvrir la page des Aides"},
                    .ShortCut = "F1", .ImageIndex = 2, .IncludePrefs = false, .ApplyWhenLoad = false,
@@ -66,6 +67,8 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
                    .HookTrueApply = [](M& m) {
                        SetQuietly(m.caOptions, false);
                        SetQuietly(m.caCustom, false);
+                       if (!m.m_aboutFrame && m.AboutFrameMaker)
+                           m.SetAboutFrame(m.AboutFrameMaker());
                        if (m.m_aboutFrame)
                            m.BuildAboutTexts();
                        m.ShowPage(m.m_aboutFrame, m.m_aboutPanel, true);
@@ -117,12 +120,23 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
                    }},
         TActionRow{ORV_ACTION(M, waScriptFolder), .ScriptName = "ScriptFolder", .Caption = "ScriptFolder",
                    .IncludePrefs = true, .ApplyWhenLoad = true,
-                   .HookApply = [](M& m, const QString& v) { m.m_scriptForm->ScriptFolder = v; },
+                   .HookApply = [](M& m, const QString& v) {
+                       m.m_scriptFolder = v;
+                       if (m.m_scriptForm)
+                           m.m_scriptForm->ScriptFolder = v;
+                   },
                    .HookDefault = [](M&, QString& v) { v = folders::Documents(); return true; },
-                   .HookBeforeSave = [](M& m, QString& v) { v = m.m_scriptForm->ScriptFolder; return true; }},
+                   .HookBeforeSave = [](M& m, QString& v) {
+                       v = m.m_scriptForm ? m.m_scriptForm->ScriptFolder : m.m_scriptFolder;
+                       return true;
+                   }},
         TActionRow{ORV_ACTION(M, baConserverScript), .ScriptName = "ConserverScript", .Caption = "ConserverScript",
                    .IncludePrefs = true, .ApplyWhenLoad = true, .DefaultValue = false,
-                   .HookApply = [](M& m, const bool& v) { m.m_scriptForm->ConserverScript = v; }},
+                   .HookApply = [](M& m, const bool& v) {
+                       m.m_conserverScript = v;
+                       if (m.m_scriptForm)
+                           m.m_scriptForm->ConserverScript = v;
+                   }},
     };
     return table;
 }
@@ -165,11 +179,24 @@ TOrvAppliMan::TOrvAppliMan(QWidget* owner) : TOrvActionComponent(owner)
     m_optionsClose->setObjectName(QStringLiteral("leOptionsClose"));
     m_optionsClose->hide();
     SetImages(SharedImageList(TSharedImages::Orvalis));
+}
 
-    m_scriptForm = std::make_unique<TScriptForm>();
-    m_scriptForm->SetPascalScript(m_host);
-    m_scriptForm->setWindowTitle(QStringLiteral("Script pour ") + VersionText());
-    m_scriptForm->OnClose = [this] { if (caScript) SetQuietly(caScript, false); };
+TScriptForm* TOrvAppliMan::ScriptForm()
+{
+    // Made at its first use, like the help page: its editors are the heaviest part of
+    // a start that shows neither.
+    if (!m_scriptForm) {
+        m_scriptForm = std::make_unique<TScriptForm>();
+        m_scriptForm->SetPascalScript(m_host);
+        m_scriptForm->setWindowTitle(QStringLiteral("Script pour ") + VersionText());
+        m_scriptForm->OnClose = [this] { if (caScript) SetQuietly(caScript, false); };
+        m_scriptForm->ScriptFolder = m_scriptFolder;
+        m_scriptForm->ConserverScript = m_conserverScript;
+        // The page's own help and script buttons.
+        m_scriptForm->HelpBtn->SetAction(caHelp);
+        m_scriptForm->ScriptPageBtn->SetAction(caScript);
+    }
+    return m_scriptForm.get();
 }
 
 TOrvAppliMan::~TOrvAppliMan()

@@ -66,6 +66,8 @@ public:
     void SetCustomFrame(QWidget* frame);
     TAboutFrame* AboutFrame() const { return m_aboutFrame; }
     void SetAboutFrame(TAboutFrame* frame);
+    // Makes the about frame when the page first shows without one (off the start-up path).
+    std::function<TAboutFrame*()> AboutFrameMaker;
     bool OptionsCloseVisible() const { return m_optionsCloseVisible; }
     void SetOptionsCloseVisible(bool visible);
 
@@ -79,7 +81,9 @@ public:
     // before then go into it at that time.
     THelpForm* HelpForm();
     void AddHelpPage(const QString& name, TCustomOrvActionList* component);
-    TScriptForm* ScriptForm() const { return m_scriptForm.get(); }
+    // The script page, made at its first use with the script host, its buttons and the
+    // kept folder and flag.
+    TScriptForm* ScriptForm();
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
 
@@ -117,6 +121,8 @@ private:
     std::unique_ptr<THelpForm> m_helpForm;
     QList<QPair<QString, QPointer<TCustomOrvActionList>>> m_helpPages;  // waiting for the page
     std::unique_ptr<TScriptForm> m_scriptForm;
+    QString m_scriptFolder;  // kept for the script page until it is made
+    bool m_conserverScript = false;
     TOrvScript* m_host = nullptr;
     TOrvSwitch* m_switch = nullptr;
     QRect m_area;

@@ -2,6 +2,7 @@
 
 #include "uAVDummy.h"
 #include "uAudioNotifier.h"
+#include "uMediaPlatform.h"
 #include "uFramesNotifier.h"
 #include "uResampler.h"
 #include "uVideoNotifier.h"
@@ -32,7 +33,8 @@ bool RegisterOrvElements()
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
-        if (!gst_is_initialized())
+        // Waits for a start running on another thread rather than finding it unfinished.
+        if (!EnsureGstInit())
             return;
         ok = true;
         // Rank none: auto-plugging must never pick one of ours on its own.

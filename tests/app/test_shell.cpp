@@ -8,12 +8,18 @@
 #include "app/uAboutFrame.h"
 #include "app/uBaseCommon.h"
 #include "app/uMainActions.h"
+#include "app/uMainPopupMenu.h"
 #include "app/uMainStatusBar.h"
 #include "app/uOptionsFrame.h"
 #include "app/uOrvAppliMan.h"
+#include "orvpack/uAudioMan.h"
+#include "orvpack/uTimerNavMan.h"
+#include "orvpack/uVideoMan.h"
+#include "orvpack/uplaque.h"
 #include "scripting/uScriptForm.h"
 #include "app/uSidePageWindow.h"
 #include "app/uStoreGuard.h"
+#include "app/uVideoFrame.h"
 #include "catalogue/uDataVue.h"
 #include "app/uFrench.h"
 #include "app/uHardwareDecoders.h"
@@ -29,6 +35,8 @@
 #include <QGuiApplication>
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -517,4 +525,111 @@ TEST(Shell, AMissingHardwareFamilyFallsBackWithOneLine)
             EXPECT_FALSE(missing) << "software choices never fall back";
         }
     }
+}
+
+namespace {
+
+// A right click as the platform reports it: a context menu event on the widget under
+// the mouse, passed up to its parents while none takes it.
+void RightClick(QWidget* widget)
+{
+    const QPoint at = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
+
+// Chooses an item of an open menu with the mouse.
+void Choose(QMenu* menu, QAction* item)
+{
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+} // namespace
+
+TEST(Shell, PopUpMenuHoldsThePlayerActions)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    TRun run(dir.path());
+    run.Show();
+    Tmainform& w = *run.form;
+    ASSERT_NE(w.PopupMenu, nullptr);
+    QList<QAction*> items;
+    QStringList captions;
+    int separators = 0;
+    for (QAction* a : w.PopupMenu->actions()) {
+        if (a->isSeparator()) {
+            ++separators;
+            continue;
+        }
+        items << a;
+        captions << a->text();
+    }
+    const QList<QAction*> expected{w.navman->caPlay,           w.audman->caMute,          w.vidman->caFullscreen,
+                                   w.vidman->caExternalPreview, w.vidman->caKeepAspectRatio, w.vidman->caFlipVertical,
+                                   w.vidman->caFlipHorizontal,  w.vidman->caInsertTextOn,  w.am->caOptions,
+                                   w.am->caHelp,                w.am->caAbout,             w.am->naQuit};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(separators, 3);
+    EXPECT_EQ(captions, QStringList({"Play", "Couper le Son", "Plein écran", "Ouvrir l'écran séparé",
+                                     "Ajuster l'Aspect Ratio", "Flip Vertical", "Flip Horizontal",
+                                     "Désactiver l'incrustation", "Options", "Aide", "A Propos...", "Quitter"}));
+    // A check item's caption follows its state.
+    w.vidman->caInsertTextOn->SetChecked(false);
+    EXPECT_EQ(w.vidman->caInsertTextOn->text(), "Activer l'incrustation");
+}
+
+TEST(Shell, PopUpMenuOpensOnTheWindowThePlateAndTheSeparateWindowAndRunsTheChosenAction)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    TRun run(dir.path());
+    run.Show();
+    Tmainform& w = *run.form;
+    ASSERT_TRUE(ActivateWindow(w));
+    TMainPopupMenu* menu = w.PopupMenu;
+
+    // On the embedded picture: the options page opens.
+    RightClick(w.VideoFrame->PanelVideo);
+    QTRY_VERIFY(menu->isVisible());
+    Choose(menu, w.am->caOptions);
+    QTRY_VERIFY(!menu->isVisible());
+    EXPECT_TRUE(w.am->caOptions->Checked());
+    EXPECT_TRUE(w.am->OptionsPanel()->isVisible());
+    w.am->caOptions->SetChecked(false);
+
+    // Full screen, and back from the plate's own menu.
+    RightClick(w.VideoFrame->PanelVideo);
+    QTRY_VERIFY(menu->isVisible());
+    Choose(menu, w.vidman->caFullscreen);
+    QTRY_VERIFY(!menu->isVisible());
+    ASSERT_TRUE(w.vidman->caFullscreen->Checked());
+    ASSERT_TRUE(w.vidman->Plate()->isVisible());
+    RightClick(w.vidman->Plate()->PanelQuit);
+    QTRY_VERIFY(menu->isVisible());
+    EXPECT_EQ(w.vidman->caFullscreen->text(), "Quitter le Plein écran");
+    Choose(menu, w.vidman->caFullscreen);
+    QTRY_VERIFY(!menu->isVisible());
+    EXPECT_FALSE(w.vidman->caFullscreen->Checked());
+    EXPECT_FALSE(w.vidman->Plate()->isVisible());
+
+    // The separate window, closed from its own menu.
+    RightClick(w.VideoFrame->PanelVideo);
+    QTRY_VERIFY(menu->isVisible());
+    Choose(menu, w.vidman->caExternalPreview);
+    QTRY_VERIFY(!menu->isVisible());
+    ASSERT_TRUE(w.vidman->PreviewForm()->isVisible());
+    RightClick(w.vidman->PreviewForm()->PanelVideoExterne);
+    QTRY_VERIFY(menu->isVisible());
+    Choose(menu, w.vidman->caExternalPreview);
+    QTRY_VERIFY(!menu->isVisible());
+    EXPECT_FALSE(w.vidman->caExternalPreview->Checked());
+    EXPECT_FALSE(w.vidman->PreviewForm()->isVisible());
+
+    // "Quitter" closes the window.
+    RightClick(w.StatusBar);
+    QTRY_VERIFY(menu->isVisible());
+    Choose(menu, w.am->naQuit);
+    QTRY_VERIFY(!w.isVisible());
 }
