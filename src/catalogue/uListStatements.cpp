@@ -61,3 +61,31 @@ bool TListStatements::Touch(int numero, double dateModify)
     return m_touch.BindDouble(1, dateModify) == SQLITE_OK && m_touch.BindInt64(2, numero) == SQLITE_OK
            && StepDone(m_db, m_touch.get(), "marking a record listed");
 }
+
+bool TListStatements::Load(TBaseItem* item)
+{
+    if (!m_db || !item->Table || item->Table->Db() != m_db)
+        return false;
+    if (!m_load)
+        m_load = PrepareStmt(m_db, QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE numero=?1"), true);
+    if (!m_load)
+        return false;
+    TRewinder rewind{m_load};
+    if (m_load.BindInt64(1, item->Numero) != SQLITE_OK)
+        return false;
+    const int rc = m_load.Step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed:" << SqlErrorText(m_db);
+        return false;
+    }
+    // As the item's own load: a failing read is a false result, never an exception.
+    try {
+        return item->ReadRow(m_load.get());
+    } catch (const std::exception& e) {
+        qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed";
+    }
+    return false;
+}

@@ -1,8 +1,8 @@
 #pragma once
 // The statements a listing runs for every file, prepared once for a whole job
-// instead of once a file: locating a stored row by its exact path, and marking an
-// unchanged row listed. Each is prepared when first used. Used by one thread at a
-// time (the job's worker).
+// instead of once a file: locating a stored row by its exact path, marking an
+// unchanged row listed, and reading it whole for the listing's handler. Each is
+// prepared when first used. Used by one thread at a time (the job's worker).
 #include "uBase.h"
 
 class TBaseCaption;
@@ -17,6 +17,9 @@ public:
     bool Locate(TBaseCaption* item, double* dateModify);
     // Listed = 1 and the given DateModify for the row numero.
     bool Touch(int numero, double dateModify);
+    // The whole stored row of the item's Numero into the item; false when there is no
+    // such row or it cannot be read (a row of an older layout).
+    bool Load(TBaseItem* item);
 
     sqlite3* Db() const { return m_db; }
 
@@ -25,4 +28,5 @@ private:
     QString m_table;
     TStmt m_locate;
     TStmt m_touch;
+    TStmt m_load;
 };
