@@ -19,20 +19,22 @@ TListStatements::TListStatements(sqlite3* db, const QString& table)
 {
 }
 
-bool TListStatements::Locate(TBaseCaption* item, double* dateModify)
+bool TListStatements::Locate(TBaseCaption* item, double* dateModify, bool* listed)
 {
     if (!m_db || !item->Table || item->Table->Db() != m_db)
         return false;
     // The column's own comparison lets the Caption index narrow the rows; the
     // binary one keeps only the exact path.
     if (!m_locate)
-        m_locate = PrepareStmt(m_db, QStringLiteral("SELECT numero, DateModify FROM ") + m_table
+        m_locate = PrepareStmt(m_db, QStringLiteral("SELECT numero, DateModify, Listed IS 1 FROM ") + m_table
                                          + QStringLiteral(" WHERE Caption = ?1 AND Caption = ?1 COLLATE BINARY"),
                                true);
     if (!m_locate) {
         // Unlikely, but a lookup is still owed: the item's own, which reads the row.
         const bool found = item->FindByCaption();
         *dateModify = item->DateModify;
+        if (listed)
+            *listed = false;  // not known: Listed is written
         return found;
     }
     TRewinder rewind{m_locate};
@@ -42,6 +44,8 @@ bool TListStatements::Locate(TBaseCaption* item, double* dateModify)
     if (rc == SQLITE_ROW) {
         item->Numero = m_locate.Int(0);
         *dateModify = m_locate.Double(1);
+        if (listed)
+            *listed = m_locate.Int(2) != 0;
         return true;
     }
     if (rc != SQLITE_DONE)
@@ -49,17 +53,22 @@ bool TListStatements::Locate(TBaseCaption* item, double* dateModify)
     return false;
 }
 
-bool TListStatements::Touch(int numero, double dateModify)
+bool TListStatements::Touch(int numero, double dateModify, bool listed)
 {
-    if (!m_touch)
-        m_touch = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
-                                        + QStringLiteral(" SET Listed=1, DateModify=?1 WHERE numero=?2"),
-                              true);
-    if (!m_touch)
+    TStmt& stmt = listed ? m_touchDate : m_touch;
+    if (!stmt)
+        stmt = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
+                                     + (listed ? QStringLiteral(" SET DateModify=?1 WHERE numero=?2")
+                                               : QStringLiteral(" SET Listed=1, DateModify=?1 WHERE numero=?2")),
+                           true);
+    if (!stmt)
         return false;
-    TRewinder rewind{m_touch};
-    return m_touch.BindDouble(1, dateModify) == SQLITE_OK && m_touch.BindInt64(2, numero) == SQLITE_OK
-           && StepDone(m_db, m_touch.get(), "marking a record listed");
+    TRewinder rewind{stmt};
+    const bool done = stmt.BindDouble(1, dateModify) == SQLITE_OK && stmt.BindInt64(2, numero) == SQLITE_OK
+                      && StepDone(m_db, stmt.get(), "marking a record listed");
+    if (done)
+        ++m_touched;
+    return done;
 }
 
 bool TListStatements::Load(TBaseItem* item)

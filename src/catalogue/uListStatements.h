@@ -12,11 +12,16 @@ public:
     TListStatements(sqlite3* db, const QString& table);
 
     // The number (into the item) and the stored DateModify of the row whose Caption
-    // is the item's (exact path). Returns true when found. Should the statement not
-    // prepare, the item's own lookup is used (which also reads the whole row).
-    bool Locate(TBaseCaption* item, double* dateModify);
-    // Listed = 1 and the given DateModify for the row numero.
-    bool Touch(int numero, double dateModify);
+    // is the item's (exact path), and whether its Listed is exactly 1. Returns true
+    // when found. Should the statement not prepare, the item's own lookup is used
+    // (which also reads the whole row).
+    bool Locate(TBaseCaption* item, double* dateModify, bool* listed = nullptr);
+    // Listed = 1 and the given DateModify for the row numero. listed: the row is
+    // known to be listed already, so only its date is written (setting Listed, even
+    // to the same value, rewrites its entry in the list's index).
+    bool Touch(int numero, double dateModify, bool listed = false);
+    // Rows marked by Touch so far.
+    qint64 Touched() const { return m_touched; }
     // The whole stored row of the item's Numero into the item; false when there is no
     // such row or it cannot be read (a row of an older layout).
     bool Load(TBaseItem* item);
@@ -28,5 +33,7 @@ private:
     QString m_table;
     TStmt m_locate;
     TStmt m_touch;
+    TStmt m_touchDate;
     TStmt m_load;
+    qint64 m_touched = 0;
 };

@@ -446,7 +446,8 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBef
     const bool light = statements && rowPending;
     TDateTime stored = 0;
     bool loaded = false;
-    const bool found = light ? statements->Locate(rec, &stored) : rec->FindByCaption();
+    bool wasListed = false;  // the stored Listed is exactly 1
+    const bool found = light ? statements->Locate(rec, &stored, &wasListed) : rec->FindByCaption();
     if (found) {
         if (!light)
             stored = rec->DateModify;
@@ -463,15 +464,21 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBef
                 rec->Update();
         } else {
             // Unchanged: rewriting the row as loaded would only change these two.
-            rec->Listed = true;
-            rec->DateModify = NowOle();
+            const TDateTime now = NowOle();
             if (light) {
-                statements->Touch(rec->Numero, rec->DateModify);
+                statements->Touch(rec->Numero, now, wasListed);
                 // The handler gets the row as stored: read here with the job's
                 // statement, not on the main thread with one prepared per record.
                 loaded = statements->Load(rec);
-            } else
+                if (!loaded) {
+                    rec->Listed = true;
+                    rec->DateModify = now;
+                }
+            } else {
+                rec->Listed = true;
+                rec->DateModify = now;
                 TListStatements(db, rec->Table->Name).Touch(rec->Numero, rec->DateModify);
+            }
         }
     } else {
         FlushFilesFound();

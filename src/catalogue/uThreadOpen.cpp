@@ -25,6 +25,9 @@ namespace {
 // Records are committed in small groups: one commit per file would cost a disk flush
 // per file, and a kill loses at most this much work, which the next listing redoes.
 constexpr qint64 kCommitEveryMs = 250;
+// Unchanged files only mark their rows listed, which the next listing redoes in a
+// moment: their groups can be larger, sparing a relisting most of its disk flushes.
+constexpr qint64 kCommitMarksEveryMs = 2000;
 
 struct TDirCloser {
     void operator()(DIR* d) const { closedir(d); }
@@ -454,8 +457,15 @@ int TThreadOpen::ScanPlayList(const QString& file)
 void TThreadOpen::CommitIfDue(bool force)
 {
     sqlite3* db = m_job.Db;
-    if (!db || m_txStart < 0 || (!force && MonotonicMs() - m_txStart < kCommitEveryMs))
+    if (!db || m_txStart < 0)
         return;
+    if (!force) {
+        // Every change of the transaction a mark of an unchanged file: the longer delay.
+        const bool marksOnly = m_statements
+                               && sqlite3_total_changes64(db) - m_txChanges == m_statements->Touched() - m_txTouched;
+        if (MonotonicMs() - m_txStart < (marksOnly ? kCommitMarksEveryMs : kCommitEveryMs))
+            return;
+    }
     // Another process reading the file can hold the commit back for a moment. A
     // commit still refused stays pending and is tried again at the next file, so the
     // transaction is never left open and forgotten.
@@ -478,6 +488,9 @@ void TThreadOpen::BeginIfNone()
     if (db && m_txStart >= 0 && sqlite3_get_autocommit(db))
         m_txStart = -1;
     if (db && m_txStart < 0 && sqlite3_get_autocommit(db)
-        && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
         m_txStart = MonotonicMs();
+        m_txChanges = sqlite3_total_changes64(db);
+        m_txTouched = m_statements ? m_statements->Touched() : 0;
+    }
 }
