@@ -5,6 +5,8 @@
 // prepared when first used. Used by one thread at a time (the job's worker).
 #include "uBase.h"
 
+#include <QHash>
+
 class TBaseCaption;
 
 class TListStatements {
@@ -16,6 +18,11 @@ public:
     // when found. Should the statement not prepare, the item's own lookup is used
     // (which also reads the whole row).
     bool Locate(TBaseCaption* item, double* dateModify, bool* listed = nullptr);
+    // Many files of folder (ending in '/') are about to be located: their rows are
+    // found with one read of the folder's part of the Caption index, at the first
+    // lookup, instead of one search of the index each. Until LeaveFolder.
+    void EnterFolder(const QString& folder);
+    void LeaveFolder(const QString& folder);
     // Listed = 1 and the given DateModify for the row numero. listed: the row is
     // known to be listed already, so only its date is written (setting Listed, even
     // to the same value, rewrites its entry in the list's index).
@@ -35,5 +42,14 @@ private:
     TStmt m_touch;
     TStmt m_touchDate;
     TStmt m_load;
+    TStmt m_range;
+    TStmt m_check;
+    struct TFolderRows {
+        bool read = false;
+        QHash<QString, int> numeros;  // exact path -> number of its first row
+    };
+    QHash<QString, TFolderRows> m_folders;
+    bool ReadFolder(const QString& folder, TFolderRows& rows);
+    bool Check(int numero, const QString& path, double* dateModify, bool* listed);
     qint64 m_touched = 0;
 };

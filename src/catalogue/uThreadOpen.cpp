@@ -28,6 +28,9 @@ constexpr qint64 kCommitEveryMs = 250;
 // Unchanged files only mark their rows listed, which the next listing redoes in a
 // moment: their groups can be larger, sparing a relisting most of its disk flushes.
 constexpr qint64 kCommitMarksEveryMs = 2000;
+// From this many entries in a folder, their rows are looked up with one read of the
+// folder's part of the index rather than one search each.
+constexpr size_t kLookUpTogetherFrom = 8;
 
 struct TDirCloser {
     void operator()(DIR* d) const { closedir(d); }
@@ -330,6 +333,10 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     if (recursive)
         m_box->RaiseFolderFound(folder);
 
+    // Many names: their stored rows are looked up together.
+    const bool together = m_statements && HasWildcards(mask) && names.size() >= kLookUpTogetherFrom;
+    if (together)
+        m_statements->EnterFolder(folder);
     int count = 0;
     for (const QString& name : names) {
         if (Abort)
@@ -364,6 +371,8 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
         if ((zip || Accepted(ext)) && !Abort)
             zip ? ListArchive(path) : ListFile(path, &st);
     }
+    if (together)
+        m_statements->LeaveFolder(folder);
     return count;
 }
 
