@@ -16,8 +16,10 @@
 #include <sqlite3.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,6 +36,30 @@ constexpr size_t kLookUpTogetherFrom = 8;
 
 struct TDirCloser {
     void operator()(DIR* d) const { closedir(d); }
+};
+
+// A folder handle for looking at its entries by name, closed with its owner.
+class TFolderHandle {
+public:
+    TFolderHandle() = default;
+    TFolderHandle(const TFolderHandle&) = delete;
+    TFolderHandle& operator=(const TFolderHandle&) = delete;
+    ~TFolderHandle() { Close(); }
+    int Get(const QByteArray& folder)
+    {
+        if (m_fd < 0)
+            m_fd = open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return m_fd;
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
 };
 
 bool HasWildcards(const QString& mask)
@@ -338,24 +364,33 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     if (together)
         m_statements->EnterFolder(folder);
     int count = 0;
+    // Entries are looked at through the folder's handle, one step of path lookup
+    // instead of the whole path each; the handle is let go while a sub-folder is
+    // scanned, so a deep tree never holds more than one open.
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    TFolderHandle handle;
     for (const QString& name : names) {
         if (Abort)
             break;
         CommitIfDue(false);
         const QString path = folder + name;
-        const QByteArray native = QFile::encodeName(path);
         struct stat st {};
-        if (lstat(native.constData(), &st) != 0)
+        const int fd = handle.Get(nativeFolder);
+        const int rc = fd >= 0 ? fstatat(fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW)
+                               : lstat(QFile::encodeName(path).constData(), &st);
+        if (rc != 0)
             continue;  // vanished since the folder was read
         bool regular = S_ISREG(st.st_mode);
         if (S_ISDIR(st.st_mode)) {
-            if (recursive && MayEnter(path, folderStat, st))
+            if (recursive && MayEnter(path, folderStat, st)) {
+                handle.Close();
                 Scan(name != mask ? path + u'/' + mask : path + QStringLiteral("/*.*"), true);
+            }
             continue;
         }
         if (S_ISLNK(st.st_mode)) {
             struct stat target {};
-            const bool resolves = stat(native.constData(), &target) == 0;
+            const bool resolves = stat(QFile::encodeName(path).constData(), &target) == 0;
             if (resolves && S_ISDIR(target.st_mode))
                 continue;  // links to folders are not followed
             regular = resolves && S_ISREG(target.st_mode);
