@@ -72,6 +72,10 @@ TDbConnection OpenDatabase(const QString& path)
     // Pages are read through a memory map instead of one read call each; a listing
     // visits every row of the list.
     sqlite3_exec(raw, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    // Room for the pages one listing transaction changes (32 MB): with the default
+    // 2 MB, relisting a few thousand records spills changed pages into the files
+    // before the commit.
+    sqlite3_exec(raw, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     if (sqlite3_create_collation(raw, "NOWIDECASE", SQLITE_UTF16LE, nullptr, &NoWideCaseCompare) != SQLITE_OK) {
         qCWarning(lcCatalogue) << "catalogue" << path << ": cannot register NOWIDECASE:" << SqlErrorText(raw);
         return {};

@@ -19,21 +19,35 @@ TListStatements::TListStatements(sqlite3* db, const QString& table)
 {
 }
 
-bool TListStatements::Locate(TBaseCaption* item, double* dateModify)
+bool TListStatements::Locate(TBaseCaption* item, double* dateModify, bool* listed)
 {
     if (!m_db || !item->Table || item->Table->Db() != m_db)
         return false;
     // The column's own comparison lets the Caption index narrow the rows; the
     // binary one keeps only the exact path.
     if (!m_locate)
-        m_locate = PrepareStmt(m_db, QStringLiteral("SELECT numero, DateModify FROM ") + m_table
+        m_locate = PrepareStmt(m_db, QStringLiteral("SELECT numero, DateModify, Listed IS 1 FROM ") + m_table
                                          + QStringLiteral(" WHERE Caption = ?1 AND Caption = ?1 COLLATE BINARY"),
                                true);
     if (!m_locate) {
         // Unlikely, but a lookup is still owed: the item's own, which reads the row.
         const bool found = item->FindByCaption();
         *dateModify = item->DateModify;
+        if (listed)
+            *listed = false;  // not known: Listed is written
         return found;
+    }
+    // A folder being listed: its map, then the row itself, found by number.
+    const qsizetype slash = item->Caption.lastIndexOf(u'/');
+    const auto folder = m_folders.find(item->Caption.left(slash + 1));
+    if (folder != m_folders.end() && (folder->read || ReadFolder(folder.key(), *folder))) {
+        const auto it = folder->numeros.constFind(item->Caption);
+        if (it != folder->numeros.constEnd() && Check(*it, item->Caption, dateModify, listed)) {
+            item->Numero = *it;
+            return true;
+        }
+        // Not there (or changed since): a new file, or one stored meanwhile; the
+        // search below tells.
     }
     TRewinder rewind{m_locate};
     if (m_locate.BindText(1, item->Caption) != SQLITE_OK)
@@ -42,6 +56,8 @@ bool TListStatements::Locate(TBaseCaption* item, double* dateModify)
     if (rc == SQLITE_ROW) {
         item->Numero = m_locate.Int(0);
         *dateModify = m_locate.Double(1);
+        if (listed)
+            *listed = m_locate.Int(2) != 0;
         return true;
     }
     if (rc != SQLITE_DONE)
@@ -49,15 +65,112 @@ bool TListStatements::Locate(TBaseCaption* item, double* dateModify)
     return false;
 }
 
-bool TListStatements::Touch(int numero, double dateModify)
+bool TListStatements::Touch(int numero, double dateModify, bool listed)
 {
-    if (!m_touch)
-        m_touch = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
-                                        + QStringLiteral(" SET Listed=1, DateModify=?1 WHERE numero=?2"),
-                              true);
-    if (!m_touch)
+    TStmt& stmt = listed ? m_touchDate : m_touch;
+    if (!stmt)
+        stmt = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
+                                     + (listed ? QStringLiteral(" SET DateModify=?1 WHERE numero=?2")
+                                               : QStringLiteral(" SET Listed=1, DateModify=?1 WHERE numero=?2")),
+                           true);
+    if (!stmt)
         return false;
-    TRewinder rewind{m_touch};
-    return m_touch.BindDouble(1, dateModify) == SQLITE_OK && m_touch.BindInt64(2, numero) == SQLITE_OK
-           && StepDone(m_db, m_touch.get(), "marking a record listed");
+    TRewinder rewind{stmt};
+    const bool done = stmt.BindDouble(1, dateModify) == SQLITE_OK && stmt.BindInt64(2, numero) == SQLITE_OK
+                      && StepDone(m_db, stmt.get(), "marking a record listed");
+    if (done)
+        ++m_touched;
+    return done;
+}
+
+bool TListStatements::Load(TBaseItem* item)
+{
+    if (!m_db || !item->Table || item->Table->Db() != m_db)
+        return false;
+    if (!m_load)
+        m_load = PrepareStmt(m_db, QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE numero=?1"), true);
+    if (!m_load)
+        return false;
+    TRewinder rewind{m_load};
+    if (m_load.BindInt64(1, item->Numero) != SQLITE_OK)
+        return false;
+    const int rc = m_load.Step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed:" << SqlErrorText(m_db);
+        return false;
+    }
+    // As the item's own load: a failing read is a false result, never an exception.
+    try {
+        return item->ReadRow(m_load.get());
+    } catch (const std::exception& e) {
+        qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed";
+    }
+    return false;
+}
+
+void TListStatements::EnterFolder(const QString& folder)
+{
+    m_folders.insert(folder, TFolderRows{});
+}
+
+void TListStatements::LeaveFolder(const QString& folder)
+{
+    m_folders.remove(folder);
+}
+
+bool TListStatements::ReadFolder(const QString& folder, TFolderRows& rows)
+{
+    rows.read = true;
+    if (!m_db || folder.isEmpty() || !folder.endsWith(u'/'))
+        return false;
+    // Every path that begins with "folder/" sorts between "folder/" and "folder0"
+    // ('0' follows '/'), in the index's own order, case variants among them.
+    if (!m_range)
+        m_range = PrepareStmt(m_db, QStringLiteral("SELECT numero, Caption FROM ") + m_table
+                                        + QStringLiteral(" WHERE Caption >= ?1 AND Caption < ?2"),
+                              true);
+    if (!m_range)
+        return false;
+    TRewinder rewind{m_range};
+    QString end = folder;
+    end.back() = u'0';
+    if (m_range.BindText(1, folder) != SQLITE_OK || m_range.BindText(2, end) != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = m_range.Step()) == SQLITE_ROW) {
+        const QString path = m_range.Text(1);
+        // The folder's own files, exactly: not those of its sub-folders. Rows of
+        // one path come in the order of their numbers: the first stays, as the
+        // search by path would find it.
+        if (path.startsWith(folder) && path.indexOf(u'/', folder.size()) < 0 && !rows.numeros.contains(path))
+            rows.numeros.insert(path, m_range.Int(0));
+    }
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcCatalogue) << "reading the records of" << folder << "failed:" << SqlErrorText(m_db);
+        rows.numeros.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TListStatements::Check(int numero, const QString& path, double* dateModify, bool* listed)
+{
+    // The map may be older than the row: what counts is read now.
+    if (!m_check)
+        m_check = PrepareStmt(m_db, QStringLiteral("SELECT DateModify, Listed IS 1 FROM ") + m_table
+                                        + QStringLiteral(" WHERE numero=?1 AND Caption=?2 COLLATE BINARY"),
+                              true);
+    if (!m_check)
+        return false;
+    TRewinder rewind{m_check};
+    if (m_check.BindInt64(1, numero) != SQLITE_OK || m_check.BindText(2, path) != SQLITE_OK
+        || m_check.Step() != SQLITE_ROW)
+        return false;
+    *dateModify = m_check.Double(0);
+    if (listed)
+        *listed = m_check.Int(1) != 0;
+    return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The statements a listing runs for every file, prepared once for a whole job
-// instead of once a file: locating a stored row by its exact path, and marking an
-// unchanged row listed. Each is prepared when first used. Used by one thread at a
-// time (the job's worker).
+// instead of once a file: locating a stored row by its exact path, marking an
+// unchanged row listed, and reading it whole for the listing's handler. Each is
+// prepared when first used. Used by one thread at a time (the job's worker).
 #include "uBase.h"
+
+#include <QHash>
 
 class TBaseCaption;
 
@@ -12,11 +14,24 @@ public:
     TListStatements(sqlite3* db, const QString& table);
 
     // The number (into the item) and the stored DateModify of the row whose Caption
-    // is the item's (exact path). Returns true when found. Should the statement not
-    // prepare, the item's own lookup is used (which also reads the whole row).
-    bool Locate(TBaseCaption* item, double* dateModify);
-    // Listed = 1 and the given DateModify for the row numero.
-    bool Touch(int numero, double dateModify);
+    // is the item's (exact path), and whether its Listed is exactly 1. Returns true
+    // when found. Should the statement not prepare, the item's own lookup is used
+    // (which also reads the whole row).
+    bool Locate(TBaseCaption* item, double* dateModify, bool* listed = nullptr);
+    // Many files of folder (ending in '/') are about to be located: their rows are
+    // found with one read of the folder's part of the Caption index, at the first
+    // lookup, instead of one search of the index each. Until LeaveFolder.
+    void EnterFolder(const QString& folder);
+    void LeaveFolder(const QString& folder);
+    // Listed = 1 and the given DateModify for the row numero. listed: the row is
+    // known to be listed already, so only its date is written (setting Listed, even
+    // to the same value, rewrites its entry in the list's index).
+    bool Touch(int numero, double dateModify, bool listed = false);
+    // Rows marked by Touch so far.
+    qint64 Touched() const { return m_touched; }
+    // The whole stored row of the item's Numero into the item; false when there is no
+    // such row or it cannot be read (a row of an older layout).
+    bool Load(TBaseItem* item);
 
     sqlite3* Db() const { return m_db; }
 
@@ -25,4 +40,16 @@ private:
     QString m_table;
     TStmt m_locate;
     TStmt m_touch;
+    TStmt m_touchDate;
+    TStmt m_load;
+    TStmt m_range;
+    TStmt m_check;
+    struct TFolderRows {
+        bool read = false;
+        QHash<QString, int> numeros;  // exact path -> number of its first row
+    };
+    QHash<QString, TFolderRows> m_folders;
+    bool ReadFolder(const QString& folder, TFolderRows& rows);
+    bool Check(int numero, const QString& path, double* dateModify, bool* listed);
+    qint64 m_touched = 0;
 };

@@ -39,11 +39,14 @@
 
 namespace {
 
-// Records the worker may run ahead of OnOpenFileFound.
-constexpr size_t kFoundAhead = 64;
+// Records the worker may run ahead of OnOpenFileFound: enough that a main thread
+// slow to wake (a busy machine) rarely holds the worker up, few enough to keep the
+// waiting records small.
+constexpr size_t kFoundAhead = 1024;
 // A quick run hands its records over in batches of this size (one wake-up of the
-// main thread each); a record that comes slowly, or waits too long, goes at once.
-constexpr size_t kFoundBatch = 32;
+// main thread each, which on a busy machine may cost the worker its turn); a record
+// that comes slowly, waits too long, or follows a quiet spell, goes at once.
+constexpr size_t kFoundBatch = 256;
 constexpr std::chrono::milliseconds kFoundSlow{5};
 constexpr std::chrono::milliseconds kFoundWait{20};
 
@@ -442,7 +445,9 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBef
     // decide; the whole row is read when the file changed.
     const bool light = statements && rowPending;
     TDateTime stored = 0;
-    const bool found = light ? statements->Locate(rec, &stored) : rec->FindByCaption();
+    bool loaded = false;
+    bool wasListed = false;  // the stored Listed is exactly 1
+    const bool found = light ? statements->Locate(rec, &stored, &wasListed) : rec->FindByCaption();
     if (found) {
         if (!light)
             stored = rec->DateModify;
@@ -459,12 +464,21 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBef
                 rec->Update();
         } else {
             // Unchanged: rewriting the row as loaded would only change these two.
-            rec->Listed = true;
-            rec->DateModify = NowOle();
-            if (light)
-                statements->Touch(rec->Numero, rec->DateModify);
-            else
+            const TDateTime now = NowOle();
+            if (light) {
+                statements->Touch(rec->Numero, now, wasListed);
+                // The handler gets the row as stored: read here with the job's
+                // statement, not on the main thread with one prepared per record.
+                loaded = statements->Load(rec);
+                if (!loaded) {
+                    rec->Listed = true;
+                    rec->DateModify = now;
+                }
+            } else {
+                rec->Listed = true;
+                rec->DateModify = now;
                 TListStatements(db, rec->Table->Name).Touch(rec->Numero, rec->DateModify);
+            }
         }
     } else {
         FlushFilesFound();
@@ -477,7 +491,7 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBef
     if (video)
         video->ExifRunner = nullptr;
     if (rowPending)
-        *rowPending = light && found && stored >= fileTime;
+        *rowPending = light && found && stored >= fileTime && !loaded;
     return write;
 }
 
@@ -574,23 +588,38 @@ void TOrvFileBox::RaiseOpenEnd()
 
 void TOrvFileBox::RaiseFolderFound(const QString& folder)
 {
-    Send(WM_FILEBOX_FOLDERFOUND, folder);
+    // Nothing is asked of the handler: a round trip per folder would only hold the
+    // worker up.
+    TFoundRecord found;
+    found.folder = folder;
+    QueueFound(std::move(found));
 }
 
 void TOrvFileBox::RaiseFileFound(std::unique_ptr<TBaseSRFichier> rec, bool rowPending)
+{
+    TFoundRecord found;
+    found.rec = std::move(rec);
+    found.rowPending = rowPending;
+    QueueFound(std::move(found));
+}
+
+void TOrvFileBox::QueueFound(TFoundRecord found)
 {
     std::unique_lock lock(m_foundLock);
     m_foundRoom.wait(lock, [this] { return m_found.size() < kFoundAhead || m_destroying; });
     if (m_destroying)
         return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto at = std::chrono::steady_clock::now();
     if (m_found.empty())
-        m_foundSince = now;
-    m_found.push_back({std::move(rec), rowPending});
-    const bool slow = now - m_foundLast > kFoundSlow;
-    m_foundLast = now;
-    if (!m_foundPosted && (slow || m_found.size() >= kFoundBatch || now - m_foundSince > kFoundWait)) {
+        m_foundSince = at;
+    m_found.push_back(std::move(found));
+    const bool slow = at - m_foundLast > kFoundSlow;
+    m_foundLast = at;
+    if (!m_foundPosted
+        && (slow || m_found.size() >= kFoundBatch || at - m_foundSince > kFoundWait
+            || at - m_foundPostedAt > kFoundWait)) {
         m_foundPosted = true;
+        m_foundPostedAt = at;
         PostMessage(Handle(), WM_FILEBOX_FILESFOUND);
     }
 }
@@ -617,6 +646,17 @@ void TOrvFileBox::DeliverFilesFound()
         return;
     ++m_inWorkerEvent;
     for (TFoundRecord& f : found) {
+        if (!f.rec) {
+            try {
+                if (OnOpenFolderFound && !m_destroying)
+                    OnOpenFolderFound(f.folder);
+            } catch (const std::exception& e) {
+                qCWarning(lcCatalogue) << "OnOpenFolderFound failed for" << f.folder << ":" << e.what();
+            } catch (...) {
+                qCWarning(lcCatalogue) << "OnOpenFolderFound failed for" << f.folder;
+            }
+            continue;
+        }
         try {
             if (OnOpenFileFound && !m_destroying) {
                 // The handler gets the whole record, as stored by the listing.

@@ -193,13 +193,16 @@ public:
     // Lists one record (find or insert, re-read when changed, mark listed); exif runs
     // ExifTool for new or changed files (null: a fresh process); askBeforeLister: raise
     // BeforeLister first. With the job's statements and rowPending given, an unchanged
-    // file's stored row is not read: *rowPending tells that the record holds only its
-    // number, path and dates. Returns true when the record is to be reported as listed.
+    // file's row is read whole by those statements once marked listed; *rowPending
+    // tells that this read failed and the record holds only its number, path and
+    // dates. Returns true when the record is to be reported as listed.
     bool ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBeforeLister,
                     const std::atomic_bool* abort = nullptr, TListStatements* statements = nullptr,
                     bool* rowPending = nullptr);
     void RaiseOpenStart();
     void RaiseOpenEnd();
+    // Hands the folder to the main thread without waiting for its handler, in order
+    // with the records.
     void RaiseFolderFound(const QString& folder);
     // Hands a listed record to the main thread without waiting for its handler; the
     // worker only waits when the main thread has fallen far behind.
@@ -238,16 +241,21 @@ private:
     void FlushFilesFound();
 
     int m_inWorkerEvent = 0;
-    // Listed records on their way to OnOpenFileFound, in order.
+    // Listed records on their way to OnOpenFileFound, and the folders on their way to
+    // OnOpenFolderFound, in order.
     std::mutex m_foundLock;
     std::condition_variable m_foundRoom;
     struct TFoundRecord {
-        std::unique_ptr<TBaseSRFichier> rec;
-        bool rowPending;
+        std::unique_ptr<TBaseSRFichier> rec;  // none: a folder
+        bool rowPending = false;
+        QString folder;
     };
+    // Queues an entry, waiting while the main thread is too far behind.
+    void QueueFound(TFoundRecord found);
     std::deque<TFoundRecord> m_found;
     bool m_foundPosted = false;
     std::chrono::steady_clock::time_point m_foundSince;  // first record not yet posted
     std::chrono::steady_clock::time_point m_foundLast;   // last record queued
+    std::chrono::steady_clock::time_point m_foundPostedAt;  // last batch posted by QueueFound
     std::atomic_bool m_destroying{false};
 };

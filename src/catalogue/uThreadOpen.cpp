@@ -16,8 +16,10 @@
 #include <sqlite3.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,9 +27,39 @@ namespace {
 // Records are committed in small groups: one commit per file would cost a disk flush
 // per file, and a kill loses at most this much work, which the next listing redoes.
 constexpr qint64 kCommitEveryMs = 250;
+// Unchanged files only mark their rows listed, which the next listing redoes in a
+// moment: their groups can be larger, sparing a relisting most of its disk flushes.
+constexpr qint64 kCommitMarksEveryMs = 2000;
+// From this many entries in a folder, their rows are looked up with one read of the
+// folder's part of the index rather than one search each.
+constexpr size_t kLookUpTogetherFrom = 8;
 
 struct TDirCloser {
     void operator()(DIR* d) const { closedir(d); }
+};
+
+// A folder handle for looking at its entries by name, closed with its owner.
+class TFolderHandle {
+public:
+    TFolderHandle() = default;
+    TFolderHandle(const TFolderHandle&) = delete;
+    TFolderHandle& operator=(const TFolderHandle&) = delete;
+    ~TFolderHandle() { Close(); }
+    int Get(const QByteArray& folder)
+    {
+        if (m_fd < 0)
+            m_fd = open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return m_fd;
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
 };
 
 bool HasWildcards(const QString& mask)
@@ -327,25 +359,38 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     if (recursive)
         m_box->RaiseFolderFound(folder);
 
+    // Many names: their stored rows are looked up together.
+    const bool together = m_statements && HasWildcards(mask) && names.size() >= kLookUpTogetherFrom;
+    if (together)
+        m_statements->EnterFolder(folder);
     int count = 0;
+    // Entries are looked at through the folder's handle, one step of path lookup
+    // instead of the whole path each; the handle is let go while a sub-folder is
+    // scanned, so a deep tree never holds more than one open.
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    TFolderHandle handle;
     for (const QString& name : names) {
         if (Abort)
             break;
         CommitIfDue(false);
         const QString path = folder + name;
-        const QByteArray native = QFile::encodeName(path);
         struct stat st {};
-        if (lstat(native.constData(), &st) != 0)
+        const int fd = handle.Get(nativeFolder);
+        const int rc = fd >= 0 ? fstatat(fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW)
+                               : lstat(QFile::encodeName(path).constData(), &st);
+        if (rc != 0)
             continue;  // vanished since the folder was read
         bool regular = S_ISREG(st.st_mode);
         if (S_ISDIR(st.st_mode)) {
-            if (recursive && MayEnter(path, folderStat, st))
+            if (recursive && MayEnter(path, folderStat, st)) {
+                handle.Close();
                 Scan(name != mask ? path + u'/' + mask : path + QStringLiteral("/*.*"), true);
+            }
             continue;
         }
         if (S_ISLNK(st.st_mode)) {
             struct stat target {};
-            const bool resolves = stat(native.constData(), &target) == 0;
+            const bool resolves = stat(QFile::encodeName(path).constData(), &target) == 0;
             if (resolves && S_ISDIR(target.st_mode))
                 continue;  // links to folders are not followed
             regular = resolves && S_ISREG(target.st_mode);
@@ -361,6 +406,8 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
         if ((zip || Accepted(ext)) && !Abort)
             zip ? ListArchive(path) : ListFile(path, &st);
     }
+    if (together)
+        m_statements->LeaveFolder(folder);
     return count;
 }
 
@@ -454,8 +501,15 @@ int TThreadOpen::ScanPlayList(const QString& file)
 void TThreadOpen::CommitIfDue(bool force)
 {
     sqlite3* db = m_job.Db;
-    if (!db || m_txStart < 0 || (!force && MonotonicMs() - m_txStart < kCommitEveryMs))
+    if (!db || m_txStart < 0)
         return;
+    if (!force) {
+        // Every change of the transaction a mark of an unchanged file: the longer delay.
+        const bool marksOnly = m_statements
+                               && sqlite3_total_changes64(db) - m_txChanges == m_statements->Touched() - m_txTouched;
+        if (MonotonicMs() - m_txStart < (marksOnly ? kCommitMarksEveryMs : kCommitEveryMs))
+            return;
+    }
     // Another process reading the file can hold the commit back for a moment. A
     // commit still refused stays pending and is tried again at the next file, so the
     // transaction is never left open and forgotten.
@@ -478,6 +532,9 @@ void TThreadOpen::BeginIfNone()
     if (db && m_txStart >= 0 && sqlite3_get_autocommit(db))
         m_txStart = -1;
     if (db && m_txStart < 0 && sqlite3_get_autocommit(db)
-        && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
         m_txStart = MonotonicMs();
+        m_txChanges = sqlite3_total_changes64(db);
+        m_txTouched = m_statements ? m_statements->Touched() : 0;
+    }
 }

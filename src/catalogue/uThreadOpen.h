@@ -111,6 +111,8 @@ private:
     TExifRunner* m_exif = nullptr;
     TListStatements* m_statements = nullptr;
     qint64 m_txStart = -1;             // ms clock of the open transaction, -1 when none
+    qint64 m_txChanges = 0;            // the connection's changes when it began
+    qint64 m_txTouched = 0;            // the rows marked listed by then
     mutable std::mutex m_folderLock;
     QString m_folder;
 };

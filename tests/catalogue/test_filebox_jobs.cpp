@@ -126,6 +126,72 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
     EXPECT_EQ(countRows("ListName='b.mp4' AND Description='mine' AND Commentaire='note' AND Exif<>''"), 1);
 }
 
+// A folder with enough files that their rows are looked up together: the decision
+// stays the one made file by file, on the exact path and the stored date.
+TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
+{
+    if (!haveTools())
+        FAIL() << "needs ffmpeg and exiftool";
+    QStringList names;
+    for (int i = 0; i < 12; ++i) {
+        names << QStringLiteral("f%1.mp4").arg(i, 2, 10, QChar('0'));
+        ASSERT_TRUE(copyClip(path("big/" + names.last())));
+    }
+    ASSERT_TRUE(copyClip(path("big/sub/deep.mp4")));
+    const QString calls = path("calls.log");
+    SetExifToolPath(countingExiftool(calls));
+    box->OpenFolder(path("big"));
+    waitIdle();
+    ASSERT_EQ(countRows(), 13);
+    ASSERT_EQ(lineCount(calls), 1);
+
+    // Rows around the folder's: the same path but for case (another file), a listed
+    // flag other than 1, one unlisted, one changed on disk, one new file.
+    ASSERT_TRUE(TryExecScript(conn.get(), QStringLiteral(
+        "INSERT INTO VideoFichiers(Caption, Folder, ListName, Extension, Listed, DateModify) "
+        "VALUES ('%1', '%2', 'F03.MP4', '.mp4', 0, 0);"
+        "UPDATE VideoFichiers SET Listed=2 WHERE ListName='f01.mp4';"
+        "UPDATE VideoFichiers SET Listed=0 WHERE ListName='f02.mp4';")
+        .arg(path("big/F03.MP4"), path("big/"))));
+    QFile f(path("big/f04.mp4"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    f.close();
+    ASSERT_TRUE(copyClip(path("big/new.mp4")));
+    TStmt s = PrepareStmt(conn.get(), "SELECT max(DateModify) FROM VideoFichiers");
+    ASSERT_EQ(sqlite3_step(s.get()), SQLITE_ROW);
+    const double before = sqlite3_column_double(s.get(), 0);
+    s.reset();
+    QThread::msleep(20);
+
+    QStringList seen;
+    box->OnOpenFileFound = [&](TBaseSRFichier* r) {
+        seen << QStringLiteral("%1 %2 %3").arg(r->ListName).arg(r->Listed).arg(r->DateModify > before);
+    };
+    box->OpenFolder(path("big"));
+    waitIdle();
+    EXPECT_EQ(lineCount(calls), 2) << "one ExifTool, for the changed and the new file";
+    EXPECT_EQ(seen.size(), 14);
+    EXPECT_EQ(seen.filter(QStringLiteral(" 1 1")).size(), 14) << seen.join(", ").toStdString();
+    EXPECT_EQ(countRows(), 15) << "only the new file was added";
+    EXPECT_EQ(countRows("Caption='" + path("big/new.mp4") + "'"), 1);
+    EXPECT_EQ(countRows("Listed=1"), 14);
+    EXPECT_EQ(countRows("Caption='" + path("big/F03.MP4") + "' COLLATE BINARY AND Listed=0 AND DateModify=0"), 1)
+        << "the other case is another file";
+    EXPECT_EQ(countRows("Listed=1 AND DateModify>" + QString::number(before, 'g', 17)), 14);
+    EXPECT_EQ(countRows("ListName='f04.mp4' AND Exif<>''"), 1);
+
+    // Listed twice in one job (a playlist naming the folder's files twice): still one
+    // row each, the second pass finding what the first one stored.
+    ASSERT_TRUE(copyClip(path("big/newer.mp4")));
+    writeFile(path("twice.txt"), (path("big/*.mp4") + "\n" + path("big/*.mp4") + "\n").toUtf8());
+    box->OpenPlayList(path("twice.txt"));
+    waitIdle();
+    EXPECT_EQ(countRows(), 16);
+    EXPECT_EQ(countRows("ListName='newer.mp4'"), 1);
+    EXPECT_EQ(lineCount(calls), 3);
+}
+
 TEST_F(FileBoxTest, PlayListLinesFilesPatternsCommentsAndGarbage)
 {
     if (!haveTools())
