@@ -256,6 +256,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Another number of ExifTool processes than one per core, to compare.
+    if (const int n = qEnvironmentVariableIntValue("BENCH_EXIF_PROCESSES"); n > 0)
+        SetExifProcesses(n);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto get = [&](const char* name) {

@@ -216,7 +216,9 @@ void TThreadOpen::RunJob()
         TNoExif noExif;
         m_exif = m_job.ExifTool.isEmpty() ? static_cast<TExifRunner*>(&noExif) : &exif;
         m_pool = m_job.ExifTool.isEmpty() ? nullptr : &exif;
-        m_readAhead = 0;
+        // The first files are looked up ahead: on a new folder every process then
+        // starts at once, and on a known one it costs a few lookups.
+        m_readAhead = m_pool ? kReadAheadStretch : 0;
         TListStatements statements(m_job.Db, m_job.TableName);
         m_statements = &statements;
         m_box->RaiseOpenStart();
