@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-// Used and destroyed on one thread (the listing worker). When the process dies or
+// Used and destroyed on one thread (a process thread of TExifPool). When the process dies or
 // cannot start, the file is run in a fresh process instead and the next file starts a
 // new persistent one; a file that takes longer than the time limit kills it and keeps
 // the previous lines.
