@@ -1,8 +1,10 @@
-// Cold listing (every record new) against one `exiftool -r` over the same folder, and
+// Cold listing (every record new, read by one persistent ExifTool per core) against
+// one `exiftool -r` over the same folder, and
 // warm listing (nothing changed) against `find`, on 300 generated clips; the ratios
 // (of medians for the repeated quick runs) are printed at the end next to their goals, with the longest the main thread was
 // held (a 4 ms timer arriving late) during a job.
 #include "catalogue/uExif.h"
+#include "catalogue/uExifPool.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
 
@@ -254,6 +256,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Another number of ExifTool processes than one per core, to compare.
+    if (const int n = qEnvironmentVariableIntValue("BENCH_EXIF_PROCESSES"); n > 0)
+        SetExifProcesses(n);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto get = [&](const char* name) {
@@ -264,13 +269,17 @@ int main(int argc, char** argv)
     const double find = get("BM_Find"), warm = get("BM_WarmListing");
     const double findTree = get("BM_FindTree"), warmTree = get("BM_WarmTree");
     if (exif > 0 && cold > 0)
-        std::printf("cold listing / exiftool -r (%d clips)   : %6.0f ms / %6.0f ms = %.2f (goal <= 0.75)\n", kClips, cold,
-                    exif, cold / exif);
+        std::printf("cold listing / exiftool -r (%d clips)   : %6.0f ms / %6.0f ms = %.2f (goal <= 0.75, %d ExifTool processes)\n",
+                    kClips, cold, exif, cold / exif, ExifProcessCount(ExifProcesses()));
     if (find > 0 && warm > 0)
         std::printf("warm listing / find (%d clips)          : %6.1f ms / %6.1f ms = %.2f\n", kClips, warm, find, warm / find);
     if (findTree > 0 && warmTree > 0)
         std::printf("warm relisting / find (%d of %d records) : %6.1f ms / %6.1f ms = %.2f (goal <= 3)\n", kTreeFiles,
                     kCatalogueRecords, warmTree, findTree, warmTree / findTree);
+    // The ratios mean little on a busy machine: say how busy it was.
+    QFile load("/proc/loadavg");
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", load.readAll().constData());
     benchmark::Shutdown();
     return 0;
 }

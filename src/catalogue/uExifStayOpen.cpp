@@ -8,6 +8,12 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+namespace {
+
+constexpr qint64 kCancelSliceMs = 50;
+
+} // namespace
+
 TExifStayOpen::TExifStayOpen(const QString& program, int timeLimitMs)
     : m_program(program), m_timeLimit(timeLimitMs), m_salt(QRandomGenerator::system()->bounded(1000000u, 9999999u))
 {
@@ -83,6 +89,15 @@ void TExifStayOpen::Stop()
     m_process.reset();
 }
 
+void TExifStayOpen::Kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(-1);
+    m_process.reset();
+}
+
 bool TExifStayOpen::Run(const QString& file, QStringList& lines)
 {
     const QString program = m_program.isEmpty() ? ExifToolPath() : m_program;
@@ -117,7 +132,13 @@ bool TExifStayOpen::Run(const QString& file, QStringList& lines)
             Stop();  // hung: the previous lines stay
             return true;
         }
-        if (!m_process->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
+        if (m_cancel && *m_cancel) {
+            Kill();  // the answer would be half read: the next file needs a new process
+            return true;
+        }
+        // With a cancel flag the wait is cut in short slices, so it is seen at once.
+        const qint64 slice = m_cancel ? std::min<qint64>(kCancelSliceMs, deadline.remainingTime()) : deadline.remainingTime();
+        if (!m_process->waitForReadyRead(static_cast<int>(std::max<qint64>(1, slice)))) {
             if (m_process->state() != QProcess::Running) {
                 died = true;
                 break;
@@ -128,6 +149,8 @@ bool TExifStayOpen::Run(const QString& file, QStringList& lines)
     }
     if (died) {
         Stop();
+        if (m_cancel && *m_cancel)
+            return true;
         ++m_fallbacks;
         return TExifOneShot(program, limit).Run(file, lines);
     }

@@ -4,9 +4,10 @@
 #include "uExif.h"
 
 #include <QProcess>
+#include <atomic>
 #include <memory>
 
-// Used and destroyed on one thread (the listing worker). When the process dies or
+// Used and destroyed on one thread (a process thread of TExifPool). When the process dies or
 // cannot start, the file is run in a fresh process instead and the next file starts a
 // new persistent one; a file that takes longer than the time limit kills it and keeps
 // the previous lines.
@@ -20,6 +21,10 @@ public:
 
     bool Run(const QString& file, QStringList& lines) override;
 
+    // When the flag becomes true, a file under way is given up at once: the process is
+    // killed and the lines kept (the caller no longer wants the text).
+    void SetCancel(const std::atomic_bool* cancel) { m_cancel = cancel; }
+
     // Process id of the running ExifTool, 0 when none.
     qint64 ProcessId() const;
     // Files served by a fresh process because the persistent one was unavailable.
@@ -28,6 +33,7 @@ public:
 private:
     bool Start(const QString& program);
     void Stop();
+    void Kill();
     // Line of the argument file for one argument; empty when ExifTool's argument file
     // cannot carry it (then a fresh process takes the file).
     static QByteArray ArgumentLine(const QString& arg);
@@ -39,4 +45,5 @@ private:
     quint64 m_sequence = 0;
     quint32 m_salt = 0;
     int m_fallbacks = 0;
+    const std::atomic_bool* m_cancel = nullptr;
 };

@@ -3,7 +3,8 @@
 #include "platform/uFileSystem.h"
 #include "uCatalogueLog.h"
 #include "uCleanPath.h"
-#include "uExifStayOpen.h"
+#include "uBaseVideoFichiers.h"
+#include "uExifPool.h"
 #include "uListStatements.h"
 #include "uPlayList.h"
 #include "uOrvFileBox.h"
@@ -33,6 +34,14 @@ constexpr qint64 kCommitMarksEveryMs = 2000;
 // From this many entries in a folder, their rows are looked up with one read of the
 // folder's part of the index rather than one search each.
 constexpr size_t kLookUpTogetherFrom = 8;
+
+// Steps that may wait for their turn while their Exif is read, per ExifTool process:
+// enough to keep every process busy, few enough that the job stays close to the walk.
+constexpr size_t kStepsPerProcess = 4;
+// After a file that needed its Exif, the files of this many more steps are looked up
+// ahead; a stretch of unchanged files ends the reading ahead, so a warm listing runs
+// each lookup once.
+constexpr int kReadAheadStretch = 16;
 
 struct TDirCloser {
     void operator()(DIR* d) const { closedir(d); }
@@ -233,10 +242,15 @@ void TThreadOpen::RunJob()
     m_extracted.clear();
     m_sameDevice = false;
     {
-        // One ExifTool serves the whole job; it starts with the first file to read.
-        TExifStayOpen exif(m_job.ExifTool, m_job.ExifTimeLimit);
+        // Persistent ExifTools serve the whole job, one per core; each starts when the
+        // listing first has a file for it.
+        TExifPool exif(m_job.ExifTool, m_job.ExifTimeLimit, 0, &Abort);
         TNoExif noExif;
         m_exif = m_job.ExifTool.isEmpty() ? static_cast<TExifRunner*>(&noExif) : &exif;
+        m_pool = m_job.ExifTool.isEmpty() ? nullptr : &exif;
+        // The first files are looked up ahead: on a new folder every process then
+        // starts at once, and on a known one it costs a few lookups.
+        m_readAhead = m_pool ? kReadAheadStretch : 0;
         TListStatements statements(m_job.Db, m_job.TableName);
         m_statements = &statements;
         m_box->RaiseOpenStart();
@@ -285,14 +299,17 @@ void TThreadOpen::RunJob()
                 }
                 break;
             }
+            FinishSteps();
         } catch (const std::exception& e) {
             // A failing step ends the job, never the worker.
             qCWarning(lcCatalogue) << "listing job ended by a failure in" << CurrentFolder() << ":" << e.what();
         } catch (...) {
             qCWarning(lcCatalogue) << "listing job ended by an unknown failure in" << CurrentFolder();
         }
+        m_steps.clear();  // what an abort or a failure left is not listed
         CommitIfDue(true);
         m_exif = nullptr;
+        m_pool = nullptr;
         m_statements = nullptr;
     }
     Abort = false;
@@ -357,7 +374,7 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
         m_folder = folder;
     }
     if (recursive)
-        m_box->RaiseFolderFound(folder);
+        FolderFound(folder);
 
     // Many names: their stored rows are looked up together.
     const bool together = m_statements && HasWildcards(mask) && names.size() >= kLookUpTogetherFrom;
@@ -461,6 +478,80 @@ void TThreadOpen::ListFile(const QString& path, const struct stat* known)
     std::unique_ptr<TBaseSRFichier> rec = TOrvFileBox::CreateRecord(m_job.NewItem, path, known);
     if (!rec || rec->Caption.isEmpty())
         return;  // vanished
+    Queue(TListStep{QString(), std::move(rec)});
+}
+
+void TThreadOpen::FolderFound(const QString& folder)
+{
+    Queue(TListStep{folder, nullptr});
+}
+
+void TThreadOpen::Queue(TListStep step)
+{
+    m_steps.push_back(std::move(step));
+    if (m_readAhead > 0)
+        ReadAhead(m_steps.back());
+    while (!m_steps.empty() && !Abort) {
+        const size_t window = m_readAhead > 0 ? kStepsPerProcess * static_cast<size_t>(m_pool->Capacity()) : 0;
+        if (m_steps.size() <= window)
+            break;
+        TakeStep();
+    }
+}
+
+void TThreadOpen::FinishSteps()
+{
+    while (!m_steps.empty() && !Abort)
+        TakeStep();
+}
+
+void TThreadOpen::TakeStep()
+{
+    TListStep step = std::move(m_steps.front());
+    m_steps.pop_front();
+    if (!step.rec) {
+        m_box->RaiseFolderFound(step.folder);
+        return;
+    }
+    if (!m_pool) {
+        ListNow(std::move(step.rec));
+        return;
+    }
+    const quint64 runs = m_pool->Runs();
+    const QString path = step.rec->Caption;
+    ListNow(std::move(step.rec));
+    if (step.read)
+        m_pool->Drop(step.read);  // read for nothing: the file turned out unchanged
+    if (m_pool->Runs() != runs) {
+        // New or changed files come in runs: read the next ones ahead.
+        m_readAhead = kReadAheadStretch;
+        for (TListStep& s : m_steps)
+            if (!s.looked)
+                ReadAhead(s);
+    } else if (m_readAhead > 0) {
+        --m_readAhead;
+    }
+}
+
+void TThreadOpen::ReadAhead(TListStep& step)
+{
+    step.looked = true;
+    if (!step.rec || !m_pool || !dynamic_cast<TBaseVideoFichier*>(step.rec.get()))
+        return;
+    // The decision the listing makes: a file not in the catalogue, or newer than its
+    // row, is read. The probe leaves the step's record as the scan made it.
+    std::unique_ptr<TBaseSRFichier> probe = m_job.NewItem();
+    if (!probe)
+        return;
+    probe->Caption = step.rec->Caption;
+    double stored = 0;
+    if (m_statements && m_statements->Locate(probe.get(), &stored) && stored >= step.rec->FileModifyDate)
+        return;
+    step.read = m_pool->Ahead(step.rec->Caption);
+}
+
+void TThreadOpen::ListNow(std::unique_ptr<TBaseSRFichier> rec)
+{
     BeginIfNone();
     bool rowPending = false;
     const bool listed =

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ class TOrvFileBox;
 class TListStatements;
 class TBaseSRFichier;
 class TExifRunner;
+class TExifPool;
 struct sqlite3;
 struct stat;
 
@@ -87,6 +89,24 @@ private:
     bool IsPlayList(const QString& path);
     // known: the file's status when the scan already has it (saves asking again).
     void ListFile(const QString& path, const struct stat* known = nullptr);
+    void FolderFound(const QString& folder);
+
+    // Steps of the job in listing order: a folder found (no record) or a file to list.
+    // While files need their Exif read, steps wait in a short queue, their reads
+    // already given to the pool's processes; they are still taken one by one, in
+    // order, so records and events come as they would without the queue.
+    struct TListStep {
+        QString folder;
+        std::unique_ptr<TBaseSRFichier> rec;
+        quint64 read = 0;  // the Exif read queued for the file, 0 when none
+        bool looked = false;  // whether a read ahead was considered
+    };
+    void Queue(TListStep step);
+    void TakeStep();
+    void FinishSteps();
+    // Queues the Exif read of a step's file when the listing will need it.
+    void ReadAhead(TListStep& step);
+    void ListNow(std::unique_ptr<TBaseSRFichier> rec);
     void ListArchive(const QString& path);
     bool Accepted(const QString& lowerExt);
     bool ExtractArchive(const QString& archive);
@@ -109,6 +129,9 @@ private:
     QHash<QString, bool> m_extensions;  // answers of OnOpenTestExtension
     std::set<QString> m_extracted;     // archives already extracted by this job
     TExifRunner* m_exif = nullptr;
+    TExifPool* m_pool = nullptr;
+    std::deque<TListStep> m_steps;
+    int m_readAhead = 0;  // files still to read ahead since the last that needed its Exif
     TListStatements* m_statements = nullptr;
     qint64 m_txStart = -1;             // ms clock of the open transaction, -1 when none
     qint64 m_txChanges = 0;            // the connection's changes when it began

@@ -2,6 +2,8 @@
 // their events and counts, and what they leave in the catalogue.
 #include "test_filebox_fixture.h"
 
+#include "catalogue/uExifPool.h"
+
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QThread>
@@ -76,7 +78,9 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
     box->OpenFolder(path("w"));
     waitIdle();
     EXPECT_EQ(countRows("Listed=1"), 3);
-    EXPECT_EQ(lineCount(calls), 1) << "one ExifTool for the whole job";
+    // The three files are read side by side, by one persistent ExifTool per core.
+    const int started = std::min(3, ExifProcessCount(ExifProcesses()));
+    EXPECT_EQ(lineCount(calls), started) << "persistent ExifTools for the whole job, never one per file";
 
     TStmt s = PrepareStmt(conn.get(), "SELECT DateModify, DateCatalogue, Exif FROM VideoFichiers WHERE ListName='a.mp4'");
     ASSERT_EQ(sqlite3_step(s.get()), SQLITE_ROW);
@@ -103,7 +107,7 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
     waitIdle();
     seen.sort();
     EXPECT_EQ(seen, QStringList({"a.mp4 1 1 1", "b.mp4 1 1 1", "c.mp4 1 1 1"}));
-    EXPECT_EQ(lineCount(calls), 1) << "nothing changed: no ExifTool at all";
+    EXPECT_EQ(lineCount(calls), started) << "nothing changed: no ExifTool at all";
     EXPECT_EQ(countRows(), 3);
     EXPECT_EQ(countRows("Listed=1"), 3);
     s = PrepareStmt(conn.get(), "SELECT DateModify, DateCatalogue, Exif FROM VideoFichiers WHERE ListName='a.mp4'");
@@ -121,7 +125,7 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
     f.close();
     box->OpenFolder(path("w"));
     waitIdle();
-    EXPECT_EQ(lineCount(calls), 2);
+    EXPECT_EQ(lineCount(calls), started + 1);
     EXPECT_EQ(countRows(), 3);
     EXPECT_EQ(countRows("ListName='b.mp4' AND Description='mine' AND Commentaire='note' AND Exif<>''"), 1);
 }
