@@ -13,6 +13,11 @@ constexpr int64_t kMinute = 60 * kSecond;
 constexpr int64_t kMinTextFrame = 10000;
 constexpr int64_t kDefaultTextFrame = 400000;
 constexpr int64_t kMaxRoundedFrame = 2 * kSecond;
+// A frame step waits this long for the next frame before it seeks instead.
+constexpr int kStepWaitMs = 2000;
+// Frame durations are whole 100-ns units: a frame may start this much after the
+// position one frame duration on.
+constexpr int64_t kStepSlack = 10;
 
 // Delphi's Copy: a start before the text counts from its first character.
 QString CopyText(const QString& s, int index, int count)
@@ -233,6 +238,7 @@ void TTimerNavman::ResetNavigation()
     ClearFastFlag();
     m_seekBusy = false;
     m_stepBusy = false;
+    m_videoStepped = false;
 }
 
 void TTimerNavman::SetFrameDuration(int64_t f)
@@ -311,8 +317,19 @@ void TTimerNavman::SeekTo(int64_t target)
     if (onAbsolutePosition)
         onAbsolutePosition(target);
     uint32_t caps = 0;
-    if (Graph()->IsUsingMediaTime() && Succeeded(Graph()->GetCapabilities(caps)) && (caps & AM_SEEKING_CanSeekAbsolute))
-        Graph()->SetPositions(target);
+    if (Graph()->IsUsingMediaTime() && Succeeded(Graph()->GetCapabilities(caps)) && (caps & AM_SEEKING_CanSeekAbsolute)
+        && Succeeded(Graph()->SetPositions(target)))
+        m_videoStepped = false;
+    WaitForSeek();
+    SetEditSeeking(false);
+    if (OnDisplayNormal)
+        OnDisplayNormal();
+    m_seekBusy = false;
+    RefreshPosition();
+}
+
+void TTimerNavman::WaitForSeek()
+{
     // Paused, the seek completes before the next step reads the position: during the
     // flush the position cannot be read, and a held arrow key would step from 0.
     if (Graph()->LogicalState() != TFilterState::Running) {
@@ -320,11 +337,6 @@ void TTimerNavman::SeekTo(int64_t target)
         for (int i = 0; i < kStatePollMax && Graph()->GetState(kStatePollMs, st) == VFW_S_STATE_INTERMEDIATE; ++i) {
         }
     }
-    SetEditSeeking(false);
-    if (OnDisplayNormal)
-        OnDisplayNormal();
-    m_seekBusy = false;
-    RefreshPosition();
 }
 
 void TTimerNavman::StepForward(int64_t d)
@@ -336,8 +348,57 @@ void TTimerNavman::StepForward(int64_t d)
     int64_t t = p > m_end - d ? m_end : p + d;
     if (t < m_start)
         t = m_start;
-    SeekTo(t);
+    if (d != m_frame || !StepToNextFrame(p, t))
+        SeekTo(t);
     m_stepBusy = false;
+}
+
+bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
+{
+    // Only where the seek would land on the frame after the one held: paused, on a
+    // video stream whose held frame is the position, short of the end.
+    if (m_seekBusy || m_frame < kMinTextFrame || Graph()->LogicalState() == TFilterState::Running
+        || target >= m_end - m_frame || target <= position)
+        return false;
+    int64_t held = 0;
+    if (Failed(Graph()->GetVideoPosition(held)) || held != position)
+        return false;
+    m_seekBusy = true;
+    SetEditSeeking(true);
+    if (OnDisplaySeek)
+        OnDisplaySeek();
+    if (onAbsolutePosition)
+        onAbsolutePosition(target);
+    bool landed = Succeeded(Graph()->StepVideoFrame(kStepWaitMs));
+    if (landed) {
+        WaitForSeek();
+        // The frame now held must be the target's: it starts at or before the target
+        // (give or take the rounding of the frame duration) and the next one after it.
+        int64_t shown = 0;
+        landed = Succeeded(Graph()->GetVideoPosition(shown)) && shown > position
+                 && shown <= target + kStepSlack && target < shown + m_frame;
+    }
+    m_videoStepped = true;
+    m_seekBusy = false;
+    if (!landed)
+        return false;  // the seek puts it right
+    SetEditSeeking(false);
+    if (OnDisplayNormal)
+        OnDisplayNormal();
+    RefreshPosition();
+    return true;
+}
+
+bool TTimerNavman::Play()
+{
+    if (m_videoStepped && Graph()->LogicalState() != TFilterState::Running) {
+        int64_t p = 0;
+        if (Succeeded(Graph()->GetCurrentPosition(p)) && Succeeded(Graph()->SetPositions(p))) {
+            m_videoStepped = false;
+            WaitForSeek();
+        }
+    }
+    return TDVMan::Play();
 }
 
 void TTimerNavman::StepBackward(int64_t d)
