@@ -361,7 +361,8 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
         || target >= m_end - m_frame || target <= position)
         return false;
     int64_t held = 0;
-    if (Failed(Graph()->GetVideoPosition(held)) || held != position)
+    const int64_t expected = m_videoStepped && position == m_stepTarget ? m_stepShown : position;
+    if (Failed(Graph()->GetVideoPosition(held)) || held != expected)
         return false;
     m_seekBusy = true;
     SetEditSeeking(true);
@@ -375,8 +376,10 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
         // The frame now held must be the target's: it starts at or before the target
         // (give or take the rounding of the frame duration) and the next one after it.
         int64_t shown = 0;
-        landed = Succeeded(Graph()->GetVideoPosition(shown)) && shown > position
-                 && shown <= target + kStepSlack && target < shown + m_frame;
+        landed = Succeeded(Graph()->GetVideoPosition(shown)) && shown > held && shown <= target + kStepSlack
+                 && target < shown + m_frame;
+        m_stepShown = landed ? shown : -1;
+        m_stepTarget = target;
     }
     m_videoStepped = true;
     m_seekBusy = false;
@@ -393,7 +396,7 @@ bool TTimerNavman::Play()
 {
     if (m_videoStepped && Graph()->LogicalState() != TFilterState::Running) {
         int64_t p = 0;
-        if (Succeeded(Graph()->GetCurrentPosition(p)) && Succeeded(Graph()->SetPositions(p))) {
+        if (ReadPosition(p) && Succeeded(Graph()->SetPositions(p))) {
             m_videoStepped = false;
             WaitForSeek();
         }
@@ -463,16 +466,25 @@ void TTimerNavman::RefreshPausedFrame()
     // One frame forward and back from the position read once: just after the first
     // seek the position may not be readable yet, and the step back would land at 0.
     int64_t p = 0;
-    if (Failed(Graph()->GetCurrentPosition(p)))
+    if (!ReadPosition(p))
         return;
     SeekTo(p + m_frame);
     SeekTo(p);
 }
 
+bool TTimerNavman::ReadPosition(int64_t& position)
+{
+    if (Failed(Graph()->GetCurrentPosition(position)))
+        return false;
+    if (m_videoStepped && position == m_stepShown)
+        position = m_stepTarget;
+    return true;
+}
+
 int64_t TTimerNavman::RefreshPosition()
 {
     int64_t p = 0;
-    if (Failed(Graph()->GetCurrentPosition(p)))
+    if (!ReadPosition(p))
         return 0;
     const QString text = TimeCodeText(TextFrame(), p);
     if (text != m_lastText) {

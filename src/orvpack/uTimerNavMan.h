@@ -157,4 +157,8 @@ private:
     bool m_seekBusy = false;
     bool m_stepBusy = false;
     bool m_videoStepped = false;  // the video renderer stepped alone since the last seek
+    // After a step the renderer holds the frame starting at m_stepShown; the position is
+    // the step's target, as a seek there would read.
+    int64_t m_stepShown = -1, m_stepTarget = 0;
+    bool ReadPosition(int64_t& position);
 };
