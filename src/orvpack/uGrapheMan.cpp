@@ -219,7 +219,11 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         return fail("no source filter");
     if (const QFileInfo info(fileName); !info.isFile() || !info.isReadable())
         return fail("the file cannot be read");
-    if (Failed(m_graph->LoadFile(source.get(), fileName, kLoadWaitMs)))
+    if (const HRESULT hr = m_graph->LoadFile(source.get(), fileName, kLoadWaitMs); hr == VFW_E_TIMEOUT)
+        return fail("no stream came from the source in time");
+    else if (hr == VFW_E_UNSUPPORTED_STREAM)
+        return fail("the source stopped reading before it found a stream");
+    else if (Failed(hr))
         return fail("the source found no stream in the file");
 
     TPadRef videoPin, audioPin;

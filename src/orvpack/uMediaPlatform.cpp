@@ -2,7 +2,9 @@
 
 #include "uSourceBin.h"
 
+#include <gst/base/gstbasesink.h>
 #include <gst/pbutils/pbutils.h>
+#include <chrono>
 #include <mutex>
 
 bool EnsureGstInit()
@@ -181,6 +183,17 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer sel
         ++g->m_errors;
         if (g->OnGraphEvent)
             g->OnGraphEvent(E_FAIL, text);
+        break;
+    }
+    case GST_MESSAGE_STEP_DONE: {
+        gboolean eos = FALSE;
+        gst_message_parse_step_done(msg, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eos);
+        {
+            std::lock_guard lock(g->m_mutex);
+            ++g->m_stepsDone;
+            g->m_stepEnded = eos;
+        }
+        g->m_stepChanged.notify_all();
         break;
     }
     case GST_MESSAGE_ELEMENT:
@@ -444,6 +457,60 @@ HRESULT TFilterGraph::SetPositions(int64_t current)
                             ToGstTime(std::max<int64_t>(0, current)), GST_SEEK_TYPE_NONE, -1)
                ? S_OK
                : E_FAIL;
+}
+
+TElementRef TFilterGraph::VideoSink() const
+{
+    TElementRef found;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(m_pipeline.get()));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        if (GST_IS_BASE_SINK(e)) {
+            TPadRef pad = TPadRef::Adopt(gst_element_get_static_pad(e, "sink"));
+            if (pad && PadMajorType(pad.get()) == TMajorType::Video)
+                found = TElementRef::Share(e);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+HRESULT TFilterGraph::GetVideoPosition(int64_t& position)
+{
+    position = 0;
+    TElementRef sink = VideoSink();
+    gint64 p = -1;
+    if (!sink || !gst_element_query_position(sink.get(), GST_FORMAT_TIME, &p) || p < 0)
+        return E_FAIL;
+    position = ToMediaTime(p);
+    return S_OK;
+}
+
+HRESULT TFilterGraph::StepVideoFrame(int timeoutMs)
+{
+    if (m_logical == TFilterState::Running || GST_STATE(m_pipeline.get()) != GST_STATE_PAUSED
+        || GST_STATE_PENDING(m_pipeline.get()) != GST_STATE_VOID_PENDING)
+        return E_FAIL;
+    TElementRef sink = VideoSink();
+    if (!sink)
+        return E_FAIL;
+    uint64_t before = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        before = m_stepsDone;
+        m_stepEnded = false;
+    }
+    // To the video renderer alone: sent to the pipeline, every renderer would step one
+    // buffer of its own.
+    if (!gst_element_send_event(sink.get(), gst_event_new_step(GST_FORMAT_BUFFERS, 1, m_rate, TRUE, FALSE)))
+        return E_FAIL;
+    std::unique_lock lock(m_mutex);
+    if (!m_stepChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_stepsDone != before; }))
+        return E_FAIL;
+    return m_stepEnded ? E_FAIL : S_OK;
 }
 
 HRESULT TFilterGraph::SetRate(double rate)

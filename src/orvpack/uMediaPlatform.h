@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr HRESULT VFW_E_NOT_CONNECTED = HRESULT(0x80040209u);
 constexpr HRESULT VFW_E_CANNOT_CONNECT = HRESULT(0x80040217u);
+constexpr HRESULT VFW_E_TIMEOUT = HRESULT(0x8004022Eu);
+constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = HRESULT(0x80040265u);
 constexpr HRESULT VFW_S_DUPLICATE_NAME = 0x0004022D;
 constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
 inline bool Succeeded(HRESULT hr) { return hr >= 0; }
@@ -148,6 +151,8 @@ public:
 
     // Opens a file in a source element built by MakeSourceBin: the source prerolls on
     // its own and exposes its streams as blocked pins; they flow at the next Pause/Run.
+    // VFW_E_TIMEOUT when no stream came within waitMs, VFW_E_UNSUPPORTED_STREAM when
+    // the source stopped reading without finding one, E_FAIL on other failures.
     HRESULT LoadFile(GstElement* source, const QString& fileName, int waitMs);
 
     // State changes; the result of Run/Pause/Stop is S_OK or S_FALSE (still changing).
@@ -164,6 +169,15 @@ public:
     HRESULT GetDuration(int64_t& duration);
     HRESULT GetCurrentPosition(int64_t& position);
     HRESULT SetPositions(int64_t current);  // absolute start, no stop
+    // One frame on from the picture the paused video renderer holds, by the renderer's
+    // own step: the decoder goes on from the frame it has instead of decoding again
+    // from the key frame. Only the video renderer moves; a later seek brings the other
+    // streams back in line. S_OK once the step is done (the new frame follows as the
+    // renderer prerolls); E_FAIL without a paused video renderer, at the end of the
+    // stream or when the step does not end within timeoutMs.
+    HRESULT StepVideoFrame(int timeoutMs);
+    // Stream time of the frame the video renderer holds (100 ns); E_FAIL without one.
+    HRESULT GetVideoPosition(int64_t& position);
     HRESULT SetRate(double rate);
     double Rate() const { return m_rate; }
 
@@ -186,6 +200,7 @@ private:
     void ReleasePrerolledSources();
     void ApplySync(GstElement* element);
     static GstBusSyncReply BusSync(GstBus* bus, GstMessage* msg, gpointer self);
+    TElementRef VideoSink() const;
 
     TElementRef m_pipeline;
     TGstRef<GstBus> m_bus;
@@ -198,4 +213,7 @@ private:
     QStringList m_errorTexts;  // bus errors since ClearLastError, with their debug text
     QStringList m_missing;     // missing-plugin descriptions
     std::vector<TElementRef> m_prerolled;  // sources waiting for the graph to start
+    std::condition_variable m_stepChanged;
+    uint64_t m_stepsDone = 0;  // step-done reports (under m_mutex)
+    bool m_stepEnded = false;  // the last step ran into the end of the stream
 };

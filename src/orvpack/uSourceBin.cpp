@@ -51,6 +51,8 @@ struct TSourceState {
 // Without a word from the demuxers (some never give it) the streams are taken as
 // complete once every one of them carries data and none came for this long.
 constexpr auto kSettle = std::chrono::milliseconds(300);
+// How long no thread may read the file, with no stream found, before loading gives up.
+constexpr auto kGaveUp = std::chrono::milliseconds(50);
 
 TSourceState* StateOf(GstElement* bin)
 {
@@ -288,6 +290,32 @@ bool StreamsComplete(const TSourceState& st)
               }));
 }
 
+// Whether some element of the bin still has a streaming thread running. A demuxer
+// that gives up on a file stops its thread; its error message may never come out of
+// the splitter, which drops the errors of an element it is still bringing up.
+bool AnyTaskRunning(GstElement* bin)
+{
+    bool running = false;
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!running && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        for (auto& pad : EnumPins(element)) {
+            GST_OBJECT_LOCK(pad.get());
+            TGstRef<GstTask> task = TGstRef<GstTask>::Share(GST_PAD_TASK(pad.get()));
+            GST_OBJECT_UNLOCK(pad.get());
+            if (task && gst_task_get_state(task.get()) == GST_TASK_STARTED) {
+                running = true;
+                break;
+            }
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return running;
+}
+
 void RemoveStreams(GstElement* bin, TSourceState* st)
 {
     std::vector<TBlockedPad> gone;
@@ -376,18 +404,27 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
         gst_element_set_locked_state(bin, FALSE);
         return E_FAIL;
     }
-    bool done = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool done = false, stopped = false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(waitMs);
+    auto idleSince = start;
     while (!done) {
         std::unique_lock lock(st->mutex);
         const auto ready = [st] { return StreamsComplete(*st); };
         st->changed.wait_for(lock, std::chrono::milliseconds(10), ready);
         done = ready();
+        const bool noStream = st->streams.empty();
         lock.unlock();
-        if (done || (failed && failed()) || std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        // Nothing reads the file any more and no stream came: nothing ever will. A
+        // slow file keeps its reading thread (blocked in a read), so it gets the wait.
+        if (!noStream || AnyTaskRunning(bin))
+            idleSince = now;
+        stopped = now - idleSince >= kGaveUp;
+        if (done || stopped || (failed && failed()) || now >= deadline)
             break;
     }
-    if (!done) {
+    if (!done && !stopped) {
         // Out of time: the streams found so far are played, if there are any.
         std::lock_guard lock(st->mutex);
         done = StreamsKnown(*st) || !st->streams.empty();
@@ -396,7 +433,9 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
         gst_element_set_state(bin, GST_STATE_NULL);
         RemoveStreams(bin, st);
         gst_element_set_locked_state(bin, FALSE);
-        return E_FAIL;
+        if (failed && failed())
+            return E_FAIL;
+        return stopped ? VFW_E_UNSUPPORTED_STREAM : VFW_E_TIMEOUT;
     }
     QStringList demuxers;
     {

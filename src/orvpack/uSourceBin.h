@@ -9,7 +9,9 @@ TElementRef MakeSourceBin(const QString& name);
 bool IsSourceBin(GstElement* element);
 
 // Opens the file and waits at most waitMs for the streams. failed() is polled and
-// ends the wait early (an error on the bus). On failure the bin is back in NULL.
+// ends the wait early (an error on the bus), and so does a file that nothing reads any
+// more without a stream found (VFW_E_UNSUPPORTED_STREAM). VFW_E_TIMEOUT when the time
+// ran out with no stream, E_FAIL on other failures. On failure the bin is back in NULL.
 HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
                       const std::function<bool()>& failed);
 // Lets the streams flow: linked pins are unblocked, data of unlinked ones is dropped.

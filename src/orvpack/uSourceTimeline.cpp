@@ -454,6 +454,10 @@ struct TMeasured {
     GstPad* pad = nullptr;
     GstSegment segment;
     TPtsFiller filler;
+    // Without durations or a frame rate (Flash video), the last sample lasts as long
+    // as the gap before it.
+    GstClockTime last = GST_CLOCK_TIME_NONE;
+    GstClockTime gap = GST_CLOCK_TIME_NONE;
 };
 
 struct TMeasure {
@@ -493,10 +497,15 @@ GstPadProbeReturn MeasureProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data
     GstClockTime end = it->filler.Pts(buf, &it->filler.fillGroup);
     if (!Valid(end))
         return GST_PAD_PROBE_OK;
+    if (Valid(it->last) && end > it->last)
+        it->gap = end - it->last;
+    it->last = end;
     if (Valid(GST_BUFFER_DURATION(buf)))
         end += GST_BUFFER_DURATION(buf);
     else if (Valid(it->filler.frame))
         end += it->filler.frame;
+    else if (Valid(it->gap))
+        end += it->gap;
     const GstClockTime t = gst_segment_to_stream_time(&it->segment, GST_FORMAT_TIME, end);
     if (Valid(t) && (!Valid(m->end) || t > m->end))
         m->end = t;
@@ -670,7 +679,10 @@ void TSourceTimeline::Settle()
 
 void TSourceTimeline::Measure(const QString& fileName, const QStringList& demuxers)
 {
-    static const QStringList estimating = {QStringLiteral("mpegpsdemux"), QStringLiteral("tsdemux")};
+    // Flash video without metadata gets its length from the last tag's time stamp:
+    // one frame short.
+    static const QStringList estimating = {QStringLiteral("mpegpsdemux"), QStringLiteral("tsdemux"),
+                                           QStringLiteral("flvdemux")};
     if (std::none_of(demuxers.begin(), demuxers.end(), [](const QString& d) { return estimating.contains(d); }))
         return;
     const GstClockTime end = MeasureEnd(fileName);

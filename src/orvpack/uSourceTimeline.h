@@ -10,7 +10,8 @@
 //   the target, so the decoder drops what comes before it; when the first key frame
 //   comes after the target, its data is dropped and the seek is made again from
 //   further back (a margin doubled on each try, bounded), then decoded forward;
-// - MPEG streams get their length measured once, from the time stamps near the end.
+// - MPEG and Flash streams get their length measured once, from the time stamps near
+//   the end.
 #include "uMediaPlatform.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ public:
     // Loading is over: the origin is fixed from the first time stamps seen.
     void Settle();
     // Measures the length of the file when its demuxers only estimate it (MPEG program
-    // and transport streams) or give none. Runs a short pipeline of its own; bounded.
+    // and transport streams, Flash video) or give none. Runs a short pipeline of its own; bounded.
     void Measure(const QString& fileName, const QStringList& demuxers);
 
     // For tests and the log: the origin and the measured length (GST_CLOCK_TIME_NONE

@@ -14,6 +14,11 @@ constexpr int64_t kMinute = 60 * kSecond;
 constexpr int64_t kMinTextFrame = 10000;
 constexpr int64_t kDefaultTextFrame = 400000;
 constexpr int64_t kMaxRoundedFrame = 2 * kSecond;
+// A frame step waits this long for the next frame before it seeks instead.
+constexpr int kStepWaitMs = 2000;
+// Frame durations are whole 100-ns units: a frame may start this much after the
+// position one frame duration on.
+constexpr int64_t kStepSlack = 10;
 
 // Delphi's Copy: a start before the text counts from its first character.
 QString CopyText(const QString& s, int index, int count)
@@ -235,6 +240,7 @@ void TTimerNavman::ResetNavigation()
     ClearFastFlag();
     m_seekBusy = false;
     m_stepBusy = false;
+    m_videoStepped = false;
 }
 
 void TTimerNavman::SetFrameDuration(int64_t f)
@@ -313,8 +319,19 @@ void TTimerNavman::SeekTo(int64_t target)
     if (onAbsolutePosition)
         onAbsolutePosition(target);
     uint32_t caps = 0;
-    if (Graph()->IsUsingMediaTime() && Succeeded(Graph()->GetCapabilities(caps)) && (caps & AM_SEEKING_CanSeekAbsolute))
-        Graph()->SetPositions(target);
+    if (Graph()->IsUsingMediaTime() && Succeeded(Graph()->GetCapabilities(caps)) && (caps & AM_SEEKING_CanSeekAbsolute)
+        && Succeeded(Graph()->SetPositions(target)))
+        m_videoStepped = false;
+    WaitForSeek();
+    SetEditSeeking(false);
+    if (OnDisplayNormal)
+        OnDisplayNormal();
+    m_seekBusy = false;
+    RefreshPosition();
+}
+
+void TTimerNavman::WaitForSeek()
+{
     // Paused, the seek completes before the next step reads the position: during the
     // flush the position cannot be read, and a held arrow key would step from 0.
     if (Graph()->LogicalState() != TFilterState::Running) {
@@ -322,11 +339,6 @@ void TTimerNavman::SeekTo(int64_t target)
         for (int i = 0; i < kStatePollMax && Graph()->GetState(kStatePollMs, st) == VFW_S_STATE_INTERMEDIATE; ++i) {
         }
     }
-    SetEditSeeking(false);
-    if (OnDisplayNormal)
-        OnDisplayNormal();
-    m_seekBusy = false;
-    RefreshPosition();
 }
 
 void TTimerNavman::StepForward(int64_t d)
@@ -338,8 +350,60 @@ void TTimerNavman::StepForward(int64_t d)
     int64_t t = p > m_end - d ? m_end : p + d;
     if (t < m_start)
         t = m_start;
-    SeekTo(t);
+    if (d != m_frame || !StepToNextFrame(p, t))
+        SeekTo(t);
     m_stepBusy = false;
+}
+
+bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
+{
+    // Only where the seek would land on the frame after the one held: paused, on a
+    // video stream whose held frame is the position, short of the end.
+    if (m_seekBusy || m_frame < kMinTextFrame || Graph()->LogicalState() == TFilterState::Running
+        || target >= m_end - m_frame || target <= position)
+        return false;
+    int64_t held = 0;
+    const int64_t expected = m_videoStepped && position == m_stepTarget ? m_stepShown : position;
+    if (Failed(Graph()->GetVideoPosition(held)) || held != expected)
+        return false;
+    m_seekBusy = true;
+    SetEditSeeking(true);
+    if (OnDisplaySeek)
+        OnDisplaySeek();
+    if (onAbsolutePosition)
+        onAbsolutePosition(target);
+    bool landed = Succeeded(Graph()->StepVideoFrame(kStepWaitMs));
+    if (landed) {
+        WaitForSeek();
+        // The frame now held must be the target's: it starts at or before the target
+        // (give or take the rounding of the frame duration) and the next one after it.
+        int64_t shown = 0;
+        landed = Succeeded(Graph()->GetVideoPosition(shown)) && shown > held && shown <= target + kStepSlack
+                 && target < shown + m_frame;
+        m_stepShown = landed ? shown : -1;
+        m_stepTarget = target;
+    }
+    m_videoStepped = true;
+    m_seekBusy = false;
+    if (!landed)
+        return false;  // the seek puts it right
+    SetEditSeeking(false);
+    if (OnDisplayNormal)
+        OnDisplayNormal();
+    RefreshPosition();
+    return true;
+}
+
+bool TTimerNavman::Play()
+{
+    if (m_videoStepped && Graph()->LogicalState() != TFilterState::Running) {
+        int64_t p = 0;
+        if (ReadPosition(p) && Succeeded(Graph()->SetPositions(p))) {
+            m_videoStepped = false;
+            WaitForSeek();
+        }
+    }
+    return TDVMan::Play();
 }
 
 void TTimerNavman::StepBackward(int64_t d)
@@ -413,16 +477,25 @@ void TTimerNavman::RefreshPausedFrame()
     // One frame forward and back from the position read once: just after the first
     // seek the position may not be readable yet, and the step back would land at 0.
     int64_t p = 0;
-    if (Failed(Graph()->GetCurrentPosition(p)))
+    if (!ReadPosition(p))
         return;
     SeekTo(p + m_frame);
     SeekTo(p);
 }
 
+bool TTimerNavman::ReadPosition(int64_t& position)
+{
+    if (Failed(Graph()->GetCurrentPosition(position)))
+        return false;
+    if (m_videoStepped && position == m_stepShown)
+        position = m_stepTarget;
+    return true;
+}
+
 int64_t TTimerNavman::RefreshPosition()
 {
     int64_t p = 0;
-    if (Failed(Graph()->GetCurrentPosition(p)))
+    if (!ReadPosition(p))
         return 0;
     const QString text = TimeCodeText(TextFrame(), p);
     if (text != m_lastText) {

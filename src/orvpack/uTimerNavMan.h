@@ -96,6 +96,9 @@ public:
     // Pausing waits for the preroll, after which the chain knows the length of streams
     // that have no index (ADTS, MP3): the duration is read again then.
     bool Pause() override;
+    // After steps that moved the video renderer alone, playing starts with a seek to
+    // the position, so the sound starts there too.
+    bool Play() override;
     // The duration as the navigation bar shows it.
     QString DurationText() const;
     // The frame duration the time code texts count in: without a video stream the frame
@@ -141,6 +144,10 @@ private:
     void ShowDuration();
     void UpdateDuration();
     void UpdateSliderRange();
+    void WaitForSeek();
+    // A one-frame step while paused, by the video renderer's step: true when the frame
+    // after the one held is the frame of the target and is now shown.
+    bool StepToNextFrame(int64_t position, int64_t target);
 
     int64_t m_duration = 0;
     int64_t m_frame = 0;
@@ -155,4 +162,9 @@ private:
     bool m_seekBusy = false;
     bool m_stepBusy = false;
     std::vector<int64_t> m_scenes;
+    bool m_videoStepped = false;  // the video renderer stepped alone since the last seek
+    // After a step the renderer holds the frame starting at m_stepShown; the position is
+    // the step's target, as a seek there would read.
+    int64_t m_stepShown = -1, m_stepTarget = 0;
+    bool ReadPosition(int64_t& position);
 };

@@ -88,6 +88,14 @@ QString Mkv()
     return NumberedClip("numbered.mkv", "25", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "50"});
 }
 
+// One group of pictures for the whole clip: every frame but the first is decoded from
+// the key frame at 0 (or from the frame before it).
+QString Mp4LongGop()
+{
+    return NumberedClip("numbered_gop250.mp4", "25",
+                        {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "250", "-keyint_min", "250", "-sc_threshold", "0"});
+}
+
 class AccurateSeek : public ::testing::TestWithParam<Kind> {};
 
 } // namespace
@@ -132,5 +140,41 @@ TEST_P(AccurateSeek, SeeksAndStepsShowTheFrameOfThePosition)
 
 INSTANTIATE_TEST_SUITE_P(Containers, AccurateSeek,
                          ::testing::Values(Kind{"mpeg_ps", MpegPs, 25}, Kind{"ts", MpegTs, 25},
-                                           Kind{"mp4_2997", Mp4Ntsc, 30000.0 / 1001}, Kind{"mkv", Mkv, 25}),
+                                           Kind{"mp4_2997", Mp4Ntsc, 30000.0 / 1001}, Kind{"mkv", Mkv, 25},
+                                           Kind{"mp4_gop250", Mp4LongGop, 25}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Paused one-frame steps go on from the frame held (no seek back to the key frame):
+// each still shows the next frame, under its own time code, and seeks, backward steps
+// and playing afterwards start from where the steps left off.
+TEST(FrameStep, ForwardStepsInALongGroupShowEachFrame)
+{
+    const QString clip = Mp4LongGop();
+    ASSERT_FALSE(clip.isEmpty());
+    NumberedPlayer p;
+    ASSERT_EQ(p.Open(clip), kOpenVideoOnly);
+    EXPECT_EQ(p.After([&] { p.man.Pause(); }), 0);
+    ASSERT_TRUE(graphtest::WaitFor([&] { return p.man.FrameDuration() > 1; }));
+    const int64_t F = p.man.FrameDuration();
+    ASSERT_EQ(F, 400000);
+    EXPECT_EQ(p.After([&] { p.man.SeekTo(37 * F); }), 37);
+    for (int k = 38; k <= 60; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), k);
+        EXPECT_EQ(p.man.LastTimeText(), TTimerNavman::TimeCodeText(F, k * F));
+        EXPECT_EQ(p.man.RefreshPosition(), k * F);
+    }
+    EXPECT_EQ(p.After([&] { p.man.naReculeFrame->Execute(); }), 59);
+    EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), 60);
+    EXPECT_EQ(p.After([&] { p.man.naAvance10Frames->Execute(); }), 70);
+    EXPECT_EQ(p.After([&] { p.man.waStrPosition->SetValue("0:00:01:00"); }), 25);
+    EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), 26);
+    EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), 27);
+    // Playing on from a stepped frame, then pausing: the picture and the position agree.
+    p.man.Play();
+    QThread::msleep(200);
+    p.After([&] { p.man.Pause(); });
+    const int64_t at = p.man.RefreshPosition();
+    EXPECT_GT(at, 27 * F);
+    EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), int(at / F) + 1);
+}

@@ -5,6 +5,7 @@
 #include "orvpack/uDVMan.h"
 #include "orvpack/uMediaDevices.h"
 #include "orvpack/uSourceBin.h"
+#include "orvpack/uTimerNavMan.h"
 
 #include <QFileInfo>
 
@@ -109,6 +110,70 @@ TEST(GraphBadInput, AFailedBuildKeepsItsReason)
         // A success clears it.
         EXPECT_EQ(p.Open(graphtest::VideoAudioClip()), kOpenVideoAudio);
         EXPECT_EQ(p.man.LastError(), QString());
+    }
+}
+
+// Cut files whose demuxer gives up at once: the first quarter of a file with its index
+// at the end, and a file with its index first cut inside the index. The demuxer's
+// error can be lost inside the splitter (it drops the errors of an element it is still
+// starting); loading must still end when nothing reads the file any more, not run
+// out its time. After a played file, as in the player.
+TEST(GraphBadInput, ACutFileFailsWhenItsDemuxerGivesUp)
+{
+    const QString tail = orvtest::Clip("graph_cut_tail.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
+                                                              "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString front =
+        orvtest::Clip("graph_cut_front.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "2", "-c:v",
+                                              "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    ASSERT_FALSE(tail.isEmpty());
+    ASSERT_FALSE(front.isEmpty());
+    const auto cut = [](const QString& whole, const QString& name, qint64 bytes) {
+        return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/" + name, [&](const QString& tmp) {
+            QFile in(whole), out(tmp);
+            return in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && out.write(in.read(bytes)) > 0;
+        });
+    };
+    // The front file's index starts after its 32-byte type box: cut in its middle.
+    QFile frontFile(front);
+    ASSERT_TRUE(frontFile.open(QIODevice::ReadOnly));
+    const QByteArray head = frontFile.read(64);
+    ASSERT_EQ(head.mid(36, 4), QByteArray("moov"));
+    const qint64 moov = (qint64(quint8(head[32])) << 24) | (qint64(quint8(head[33])) << 16)
+                        | (qint64(quint8(head[34])) << 8) | qint64(quint8(head[35]));
+    const QStringList cuts{cut(tail, "graph_cut_tail_quarter.mp4", QFileInfo(tail).size() / 4),
+                           cut(front, "graph_cut_in_index.mp4", 32 + moov / 2)};
+    Player<TTimerNavman> p;
+    for (int round = 0; round < 4; ++round)
+        for (const QString& file : cuts) {
+            SCOPED_TRACE(file.toStdString() + " round " + std::to_string(round));
+            ASSERT_EQ(p.Open(graphtest::VideoOnlyClip()), kOpenVideoOnly);
+            ASSERT_TRUE(p.Preroll());
+            EXPECT_EQ(p.Open(file), kOpenFailed);
+            // The demuxer's own words, or that the source stopped reading; never the
+            // end of the wait.
+            const QString reason = p.man.LastError();
+            EXPECT_TRUE(reason.contains("qtdemux") || reason.contains("stopped reading before it found a stream"))
+                << reason.toStdString();
+            EXPECT_TRUE(p.man.Graph()->Filters().empty());
+        }
+}
+
+// Flash video without metadata: the length comes from the time stamps, and the last
+// frame lasts as long as the others (a second of 25 frames, not 24).
+TEST(GraphDuration, FlashVideoCountsItsLastFrame)
+{
+    for (const bool metadata : {false, true}) {
+        SCOPED_TRACE(metadata ? "with metadata" : "without metadata");
+        QStringList args{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "1", "-c:v", "flv1"};
+        if (!metadata)
+            args << "-flvflags" << "no_metadata";
+        const QString clip = orvtest::Clip(metadata ? "graph_meta.flv" : "graph_nometa.flv", args);
+        ASSERT_FALSE(clip.isEmpty());
+        Player<TTimerNavman> p;
+        ASSERT_EQ(p.Open(clip), kOpenVideoOnly);
+        ASSERT_TRUE(p.Preroll());
+        EXPECT_EQ(p.man.Duration(), 10000000);
+        EXPECT_EQ(p.man.DurationText(), "0:00:01:00");
     }
 }
 
