@@ -221,9 +221,15 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
         Bframe->Refresh();
         ShowListCounts(ViewedCount());
     };
+    box->OnOpenFolderFound = [this](const QString& folder) {
+        SetMessageText(QStringLiteral("Scan de ") + folder);
+        ShowListCounts(ViewedCount());
+    };
     box->OnOpenStart = [this] { SetStatusMode(smBusy); };
     box->OnOpenEnd = [this] {
         SetStatusMode(smNormal);
+        SetMessageText(QStringLiteral("Prêt"));
+        Bframe->Refresh();
         ShowCounts();
     };
     m_countsPanel = 0;

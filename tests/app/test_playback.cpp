@@ -23,7 +23,10 @@
 #include "orvpack/uVideoPresenter.h"
 #include "platform/uFileSystem.h"
 
+#include <algorithm>
+
 #include <QAtomicInt>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QFile>
@@ -291,6 +294,35 @@ TEST(Playback, EmptyCatalogueWelcomes)
     EXPECT_FALSE(run.form->NavBar->isVisible());
     EXPECT_FALSE(run.form->GaugeVolume->isVisible());
     EXPECT_EQ(run.form->BuildThread()->Builds(), 0);
+}
+
+TEST(Playback, AFolderListingNamesEachFolderThenSaysReady)
+{
+    const QString source = MakeClip("app_clip720.mp4");
+    ASSERT_FALSE(source.isEmpty()) << "ffmpeg is needed";
+    TPlayerRun run;
+    Tmainform& f = *run.form;
+    const QString top = run.dir.path() + "/Vidéos";
+    ASSERT_TRUE(QDir().mkpath(top + "/vide"));
+    ASSERT_TRUE(QDir().mkpath(top + "/été"));
+    CopyInto(source, top + "/été", "a.mp4");
+    // The window's own handler runs first; what it wrote is read right after.
+    QStringList seen;
+    const auto handler = f.box->OnOpenFolderFound;
+    ASSERT_TRUE(handler);
+    f.box->OnOpenFolderFound = [&](const QString& folder) {
+        handler(folder);
+        seen << f.MessageText();
+    };
+    f.box->OpenFolder(top);
+    ASSERT_TRUE(WaitFor([&] { return f.box->WaitForIdle(0) && f.box->Count() == 1; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return f.MessageText() == "Prêt"; }));
+    // Every folder is named, the empty one included.
+    for (const QString& folder : {top + "/vide", top + "/été"})
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const QString& t) { return t.startsWith("Scan de " + folder); }))
+            << folder.toStdString() << " not in " << seen.join('|').toStdString();
+    EXPECT_EQ(f.StatusMode(), smNormal);
+    EXPECT_EQ(f.CountsText(), "Aucun fichier sélectionné sur 1");
 }
 
 TEST(Playback, ASelectedClipLoadsThenPlaysAndSteps)

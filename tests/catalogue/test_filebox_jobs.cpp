@@ -147,7 +147,11 @@ TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
     box->OpenFolder(path("big"));
     waitIdle();
     ASSERT_EQ(countRows(), 13);
-    ASSERT_EQ(lineCount(calls), 1);
+    // A process starts when reads wait and the others are busy: at most one per core.
+    const int processes = ExifProcessCount(ExifProcesses());
+    const int first = lineCount(calls);
+    ASSERT_GE(first, 1);
+    ASSERT_LE(first, processes);
 
     // Rows around the folder's: the same path but for case (another file), a listed
     // flag other than 1, one unlisted, one changed on disk, one new file.
@@ -174,7 +178,8 @@ TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
     };
     box->OpenFolder(path("big"));
     waitIdle();
-    EXPECT_EQ(lineCount(calls), 2) << "one ExifTool, for the changed and the new file";
+    EXPECT_GE(lineCount(calls), first + 1) << "the changed and the new file are read";
+    EXPECT_LE(lineCount(calls), first + std::min(2, processes)) << "no ExifTool for an unchanged file";
     EXPECT_EQ(seen.size(), 14);
     EXPECT_EQ(seen.filter(QStringLiteral(" 1 1")).size(), 14) << seen.join(", ").toStdString();
     EXPECT_EQ(countRows(), 15) << "only the new file was added";
@@ -189,11 +194,15 @@ TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
     // row each, the second pass finding what the first one stored.
     ASSERT_TRUE(copyClip(path("big/newer.mp4")));
     writeFile(path("twice.txt"), (path("big/*.mp4") + "\n" + path("big/*.mp4") + "\n").toUtf8());
+    const int before3 = lineCount(calls);
     box->OpenPlayList(path("twice.txt"));
     waitIdle();
     EXPECT_EQ(countRows(), 16);
     EXPECT_EQ(countRows("ListName='newer.mp4'"), 1);
-    EXPECT_EQ(lineCount(calls), 3);
+    // Its second naming may be read ahead before the first is stored: a second process
+    // at most, never one per unchanged file.
+    EXPECT_GE(lineCount(calls), before3 + 1);
+    EXPECT_LE(lineCount(calls), before3 + std::min(2, processes));
 }
 
 TEST_F(FileBoxTest, PlayListLinesFilesPatternsCommentsAndGarbage)

@@ -5,6 +5,7 @@
 #include "test_filebox_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <csignal>
@@ -43,6 +44,9 @@ struct TCatalogueState {
 TCatalogueState stateOf(const QString& db)
 {
     TCatalogueState st;
+    // Killed before its first open: no catalogue yet, so nothing can be lost or damaged.
+    if (!QFileInfo::exists(db))
+        return {QStringLiteral("ok"), 0, 0, 0};
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(raw);
