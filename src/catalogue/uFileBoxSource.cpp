@@ -9,16 +9,6 @@ namespace {
 const QString kOrderBy = QStringLiteral(" ORDER BY ");
 const QString kWhere = QStringLiteral(" WHERE ");
 
-int BindParams(sqlite3_stmt* stmt, const QStringList& params)
-{
-    for (int i = 0; i < params.size(); ++i) {
-        const int rc = BindText(stmt, i + 1, params[i]);
-        if (rc != SQLITE_OK)
-            return rc;
-    }
-    return SQLITE_OK;
-}
-
 } // namespace
 
 QString TFileBoxSource::TotalOrder(bool reversed) const
@@ -74,7 +64,7 @@ int TFileBoxSource::Count()
     Forget();
     m_key = QueryKey();
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
-    if (!stmt || BindParams(stmt.get(), Params) != SQLITE_OK || !StepRow(Db, stmt.get(), "counting the list"))
+    if (!stmt || BindTexts(stmt.get(), Params) != SQLITE_OK || !StepRow(Db, stmt.get(), "counting the list"))
         return 0;
     m_count = sqlite3_column_int(stmt.get(), 0);
     return m_count;
@@ -126,7 +116,7 @@ bool TFileBoxSource::PrepareOffset(int offset, int limit)
     Stmt = PrepareStmt(Db, QStringLiteral("SELECT * FROM ") + TableName + WhereText + order + QStringLiteral(" LIMIT ")
                                + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(offset));
     m_way = TPageWay::Offset;
-    return Stmt && BindParams(Stmt.get(), Params) == SQLITE_OK;
+    return Stmt && BindTexts(Stmt.get(), Params) == SQLITE_OK;
 }
 
 bool TFileBoxSource::PrepareFromEnd(int offset, int limit)
@@ -137,7 +127,7 @@ bool TFileBoxSource::PrepareFromEnd(int offset, int limit)
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT Numero FROM ") + TableName + WhereText + kOrderBy
                                      + TotalOrder(true) + QStringLiteral(" LIMIT ") + QString::number(n)
                                      + QStringLiteral(" OFFSET ") + QString::number(m_count - offset - n));
-    if (!stmt || BindParams(stmt.get(), Params) != SQLITE_OK)
+    if (!stmt || BindTexts(stmt.get(), Params) != SQLITE_OK)
         return PrepareOffset(offset, limit);
     while (StepRow(Db, stmt.get(), "reading the end of the list"))
         m_page.push_back(int32_t(sqlite3_column_int(stmt.get(), 0)));
@@ -155,7 +145,7 @@ bool TFileBoxSource::PrepareFromEnd(int offset, int limit)
 bool TFileBoxSource::BuildMap()
 {
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT Numero FROM ") + TableName + WhereText + kOrderBy + TotalOrder());
-    if (!stmt || BindParams(stmt.get(), Params) != SQLITE_OK)
+    if (!stmt || BindTexts(stmt.get(), Params) != SQLITE_OK)
         return false;
     std::vector<int32_t> map;
     if (m_count > 0)
@@ -195,7 +185,7 @@ bool TFileBoxSource::PrepareNumbers(int offset)
                                                              + QStringLiteral(") AND Numero=?")
                                                        : QStringLiteral(" WHERE Numero=?");
     Stmt = PrepareStmt(Db, QStringLiteral("SELECT * FROM ") + TableName + where);
-    if (!Stmt || BindParams(Stmt.get(), Params) != SQLITE_OK) {
+    if (!Stmt || BindTexts(Stmt.get(), Params) != SQLITE_OK) {
         const int limit = int(m_page.size());
         Close();
         return PrepareOffset(offset, limit);

@@ -67,16 +67,6 @@ QString ScanPath(const QString& path)
     return p;
 }
 
-int BindAll(sqlite3_stmt* stmt, const QStringList& params)
-{
-    for (int i = 0; i < params.size(); ++i) {
-        const int rc = BindText(stmt, i + 1, params[i]);
-        if (rc != SQLITE_OK)
-            return rc;
-    }
-    return SQLITE_OK;
-}
-
 } // namespace
 
 // ---- Dialogs ---------------------------------------------------------------------
@@ -698,7 +688,7 @@ void TOrvFileBox::RaiseListCountChange()
 void TOrvFileBox::Exec(const QString& sql, const QStringList& params)
 {
     TStmt stmt = PrepareStmt(m_db, sql);
-    if (!stmt || BindAll(stmt.get(), params) != SQLITE_OK)
+    if (!stmt || BindTexts(stmt.get(), params) != SQLITE_OK)
         return;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
@@ -766,7 +756,7 @@ int TOrvFileBox::Count()
 {
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT count(*) From ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition());
-    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt.get(), "reading the list"))
+    if (!stmt || BindTexts(stmt.get(), m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt.get(), "reading the list"))
         return 0;
     return sqlite3_column_int(stmt.get(), 0);
 }
@@ -791,7 +781,7 @@ int TOrvFileBox::FirstPositionOf(const QSet<int>& numbers)
         return -1;
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT Numero FROM ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort);
-    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK)
+    if (!stmt || BindTexts(stmt.get(), m_source.Params) != SQLITE_OK)
         return -1;
     for (int position = 0; sqlite3_step(stmt.get()) == SQLITE_ROW; ++position)
         if (numbers.contains(sqlite3_column_int(stmt.get(), 0)))
@@ -824,7 +814,7 @@ QStringList TOrvFileBox::CaptionsOfList()
     QStringList captions;
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT Caption From ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort);
-    if (!stmt || BindAll(stmt.get(), m_source.Params) != SQLITE_OK)
+    if (!stmt || BindTexts(stmt.get(), m_source.Params) != SQLITE_OK)
         return captions;
     while (StepRow(m_db, stmt.get(), "reading the captions of the list"))
         captions << ColumnText(stmt.get(), 0);

@@ -32,6 +32,16 @@ int BindText(sqlite3_stmt* stmt, int index, const QString& text)
     return sqlite3_bind_text16(stmt, index, Utf16(text), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
 }
 
+int BindTexts(sqlite3_stmt* stmt, const QStringList& texts)
+{
+    for (int i = 0; i < texts.size(); ++i) {
+        const int rc = BindText(stmt, i + 1, texts[i]);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
 QString ColumnText(sqlite3_stmt* stmt, int index)
 {
     const void* p = sqlite3_column_text16(stmt, index);

@@ -5,6 +5,7 @@
 // (each has its own flags and setup); everything else goes through here.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct sqlite3;
@@ -21,6 +22,8 @@ QString SqlErrorText(sqlite3* db);
 
 // Texts are bound as UTF-16; an empty text is bound as '', never NULL.
 int BindText(sqlite3_stmt* stmt, int index, const QString& text);
+// Binds the texts to parameters 1..n in order; the first failure's code, else SQLITE_OK.
+int BindTexts(sqlite3_stmt* stmt, const QStringList& texts);
 // A text column as UTF-16; NULL reads as an empty text.
 QString ColumnText(sqlite3_stmt* stmt, int index);
 
