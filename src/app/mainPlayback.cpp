@@ -264,7 +264,7 @@ void Tmainform::CancelFinish()
 
 void Tmainform::FinishStep()
 {
-    if (m_finishPhase != TFinishPhase::Preroll && m_finishPhase != TFinishPhase::FirstFrame)
+    if (!m_build || (m_finishPhase != TFinishPhase::Preroll && m_finishPhase != TFinishPhase::FirstFrame))
         return;
     const quint64 round = m_finishRound;
     // The state waits below handle pending events: a newer build may cancel this one

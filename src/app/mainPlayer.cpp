@@ -249,6 +249,9 @@ Tmainform::~Tmainform()
     setAcceptDrops(false);
     CancelFinish();
     StopBuildThread();
+    // Stopping the build handles pending events: a last build finished may have armed
+    // another finish, which must not run on a window without its build thread.
+    CancelFinish();
     RemoveCompatibilityValue();
     if (m_base) {
         m_base->OnCatalogueOpened = nullptr;
