@@ -349,7 +349,9 @@ TEST(Desktop, MediaPlayerInterfacesDriveTheActions)
     // Playing: the screen saver is held off, and given back on pause.
     EXPECT_TRUE(WaitFor([&] { return Property(client, kPlayer, "PlaybackStatus").toString() == "Playing"; }));
     ASSERT_TRUE(WaitFor([&] { return saver.held.size() == 1; }));
-    EXPECT_EQ(w.desktop->ScreenSaver()->Cookie(), saver.held.first());
+    // The saver's answer reaches the player on its own connection, a little later.
+    EXPECT_TRUE(WaitFor([&] { return w.desktop->ScreenSaver()->Cookie() == saver.held.first(); }))
+        << w.desktop->ScreenSaver()->Cookie() << " " << saver.held.first();
     Call(client, kPlayer, "Pause");
     EXPECT_FALSE(w.navman->caPlay->Checked());
     EXPECT_TRUE(WaitFor([&] { return saver.held.isEmpty(); }));
