@@ -26,19 +26,24 @@ static const CliCommand snapshotCommand(
 namespace {
 
 constexpr int kSettleMs = 5000;
+// The frame duration comes with the first frame when the caps carry a rate.
+constexpr int kRateMs = 1000;
+constexpr int kRateSteps = 4;
 
-// Runs the event loop until the condition holds or the time is up.
+// Runs the event loop until the condition holds or the time is up. Events go first:
+// a step that is over at once still has the observers' messages to deliver.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
-    while (!done()) {
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (done())
+            return true;
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents();
         QThread::msleep(2);
     }
-    return true;
 }
 
 // A seek or a step is over once the chain has a new picture and is no longer changing.
@@ -118,7 +123,20 @@ static int runSnapshot(const QStringList& args)
         nav.Pause();
         // The first picture, and the frame duration the observer reports with it.
         Settle(nav, video, before);
-        WaitUntil([&] { return nav.FrameDuration() > 1; }, kSettleMs);
+        if (!WaitUntil([&] { return nav.FrameDuration() > 1; }, kRateMs)) {
+            // No frame rate in the caps: the observer reads it off the time stamps of
+            // the frames after the first (Flash stamps are whole milliseconds, so a few
+            // of them), so a few steps forward and back to the start.
+            for (int i = 0; i < kRateSteps; ++i) {
+                before = video.FrameSerial();
+                nav.naAvanceFrame->Execute();
+                Settle(nav, video, before);
+            }
+            WaitUntil([&] { return nav.FrameDuration() > 1; }, kSettleMs);
+            before = video.FrameSerial();
+            nav.SeekTo(nav.StartTime());
+            Settle(nav, video, before);
+        }
         bool settled = true;
         if (!at.isEmpty()) {
             before = video.FrameSerial();
@@ -149,7 +167,7 @@ static int runSnapshot(const QStringList& args)
         } else {
             const int64_t position = nav.RefreshPosition();
             cliOut(QStringLiteral("%1 %2x%3")
-                       .arg(TTimerNavman::TimeCodeText(nav.FrameDuration(), position))
+                       .arg(TTimerNavman::TimeCodeText(nav.TextFrame(), position))
                        .arg(frame.width())
                        .arg(frame.height()));
         }

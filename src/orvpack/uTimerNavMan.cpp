@@ -16,9 +16,9 @@ constexpr int64_t kDefaultTextFrame = 400000;
 constexpr int64_t kMaxRoundedFrame = 2 * kSecond;
 // A frame step waits this long for the next frame before it seeks instead.
 constexpr int kStepWaitMs = 2000;
-// Frame durations are whole 100-ns units: a frame may start this much after the
-// position one frame duration on.
-constexpr int64_t kStepSlack = 10;
+// Containers that stamp in whole milliseconds (Flash video, Matroska) put a frame's
+// start up to half a millisecond after the time the frame rate gives it.
+constexpr int64_t kStampSlack = 5000;
 
 // Delphi's Copy: a start before the text counts from its first character.
 QString CopyText(const QString& s, int index, int count)
@@ -104,15 +104,15 @@ const TActionTable<TTimerNavman>& TTimerNavman::ActionTable()
         TActionRow{ORV_ACTION(M, naRecule10Frames), .ScriptName = "Recule10Frames", .Caption = "Reculer de dix frames",
                    .Hint = "Cliquez pour reculer de dix frames", .RunHint = "Reculer de dix frames",
                    .ShortCut = "Shift+Ctrl+Left", .ImageIndex = -1, .Category = "",
-                   .HookApply = [](M& m) { m.StepBackward(10 * m.m_frame); }},
+                   .HookApply = [](M& m) { m.StepBackward(10 * m.TextFrame()); }},
         TActionRow{ORV_ACTION(M, naReculeFrame), .ScriptName = "ReculeFrame", .Caption = "Reculer d'une frame",
                    .Hint = "Cliquez pour reculer d'une frame", .RunHint = "Reculer d'une frame",
                    .ShortCut = "Ctrl+Left", .ImageIndex = 2, .Category = "",
-                   .HookApply = [](M& m) { m.StepBackward(m.m_frame); }},
+                   .HookApply = [](M& m) { m.StepBackward(m.TextFrame()); }},
         TActionRow{ORV_ACTION(M, naReculeLow), .ScriptName = "ReculeLow", .Caption = "Reculer d'une ou dix frames",
                    .Hint = "Cliquez pour reculer d'une frame.\r\nSi vous pressez Shift vous reculerez de dix frames",
                    .RunHint = "Reculer d'une frame\r\nou tenez Shift pour Reculer de 10 frames", .ImageIndex = 2,
-                   .Category = "", .HookApply = [](M& m) { m.StepBackward(m.ShiftDown() ? 10 * m.m_frame : m.m_frame); }},
+                   .Category = "", .HookApply = [](M& m) { m.StepBackward(m.ShiftDown() ? 10 * m.TextFrame() : m.TextFrame()); }},
         TActionRow{ORV_ACTION(M, naAvanceFin), .ScriptName = "AvanceFin", .Caption = "Fin",
                    .Hint = "Cliquez pour aller à la fin", .RunHint = "Cliquez pour aller à la fin",
                    .ShortCut = "Shift+Ctrl+End", .ImageIndex = 6, .Category = "", .HookApply = &M::SeekToEnd},
@@ -153,16 +153,16 @@ const TActionTable<TTimerNavman>& TTimerNavman::ActionTable()
         TActionRow{ORV_ACTION(M, naAvance10Frames), .ScriptName = "Avance10Frames", .Caption = "Avancer de 10 frames",
                    .Hint = "Cliquez pour avancer de dix frames", .RunHint = "Cliquez pour avancer de dix frames",
                    .ShortCut = "Shift+Ctrl+Right", .ImageIndex = -1, .Category = "",
-                   .HookApply = [](M& m) { m.StepForward(10 * m.m_frame); }},
+                   .HookApply = [](M& m) { m.StepForward(10 * m.TextFrame()); }},
         TActionRow{ORV_ACTION(M, naAvanceFrame), .ScriptName = "AvanceFrame", .Caption = "Avancer d'une frame",
                    .Hint = "Cliquez pour avancer d'une frame", .RunHint = "Cliquez pour avancer d'une frame",
                    .ShortCut = "Ctrl+Right", .ImageIndex = 3, .Category = "",
-                   .HookApply = [](M& m) { m.StepForward(m.m_frame); }},
+                   .HookApply = [](M& m) { m.StepForward(m.TextFrame()); }},
         TActionRow{ORV_ACTION(M, naAvanceLow), .ScriptName = "AvanceLow", .Caption = "Avancer d'une ou 10 frames",
                    .Hint = "Cliquez pour avancer d'une frame.\r\nSi vous pressez Shift vous avancerez de dix frames",
                    .RunHint = "Cliquez pour avancer d'une frame.\r\nSi vous pressez Shift vous avancerez de dix frames",
                    .ImageIndex = 3, .Category = "",
-                   .HookApply = [](M& m) { m.StepForward(m.ShiftDown() ? 10 * m.m_frame : m.m_frame); }},
+                   .HookApply = [](M& m) { m.StepForward(m.ShiftDown() ? 10 * m.TextFrame() : m.TextFrame()); }},
         TActionRow{ORV_ACTION(M, caVitesseCompatible), .ScriptName = "VitesseCompatible",
                    .Caption = {"Vitesse Compatible", "Vitesse Normale"},
                    .Hint = {"Jouer la vidéo à la plus grande vitesse compatible avec les ressources du CPU",
@@ -241,6 +241,7 @@ void TTimerNavman::ResetNavigation()
     m_seekBusy = false;
     m_stepBusy = false;
     m_videoStepped = false;
+    m_seekAt = -1;
 }
 
 void TTimerNavman::SetFrameDuration(int64_t f)
@@ -320,7 +321,7 @@ void TTimerNavman::SeekTo(int64_t target)
         onAbsolutePosition(target);
     uint32_t caps = 0;
     if (Graph()->IsUsingMediaTime() && Succeeded(Graph()->GetCapabilities(caps)) && (caps & AM_SEEKING_CanSeekAbsolute)
-        && Succeeded(Graph()->SetPositions(target)))
+        && SeekGraph(target))
         m_videoStepped = false;
     WaitForSeek();
     SetEditSeeking(false);
@@ -328,6 +329,25 @@ void TTimerNavman::SeekTo(int64_t target)
         OnDisplayNormal();
     m_seekBusy = false;
     RefreshPosition();
+}
+
+int64_t TTimerNavman::RoundingSlack(int64_t target) const
+{
+    if (target <= 0)
+        return 0;
+    if (m_frame < kMinTextFrame)
+        return kStampSlack;
+    return std::min(m_frame / 2, target / m_frame / 2 + kStampSlack);
+}
+
+bool TTimerNavman::SeekGraph(int64_t target)
+{
+    const int64_t at = target + RoundingSlack(target);
+    if (Failed(Graph()->SetPositions(at)))
+        return false;
+    m_seekAt = at;
+    m_seekTarget = target;
+    return true;
 }
 
 void TTimerNavman::WaitForSeek()
@@ -378,7 +398,7 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
         // The frame now held must be the target's: it starts at or before the target
         // (give or take the rounding of the frame duration) and the next one after it.
         int64_t shown = 0;
-        landed = Succeeded(Graph()->GetVideoPosition(shown)) && shown > held && shown <= target + kStepSlack
+        landed = Succeeded(Graph()->GetVideoPosition(shown)) && shown > held && shown <= target + RoundingSlack(target)
                  && target < shown + m_frame;
         m_stepShown = landed ? shown : -1;
         m_stepTarget = target;
@@ -398,7 +418,7 @@ bool TTimerNavman::Play()
 {
     if (m_videoStepped && Graph()->LogicalState() != TFilterState::Running) {
         int64_t p = 0;
-        if (ReadPosition(p) && Succeeded(Graph()->SetPositions(p))) {
+        if (ReadPosition(p) && SeekGraph(p)) {
             m_videoStepped = false;
             WaitForSeek();
         }
@@ -489,6 +509,8 @@ bool TTimerNavman::ReadPosition(int64_t& position)
         return false;
     if (m_videoStepped && position == m_stepShown)
         position = m_stepTarget;
+    else if (position == m_seekAt)
+        position = m_seekTarget;
     return true;
 }
 

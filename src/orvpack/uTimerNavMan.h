@@ -101,8 +101,9 @@ public:
     bool Play() override;
     // The duration as the navigation bar shows it.
     QString DurationText() const;
-    // The frame duration the time code texts count in: without a video stream the frame
-    // duration stays 1, and a frames field in 100 ns units would be meaningless.
+    // The frame duration the time code texts and the frame steps count in: until a
+    // video stream reports one the frame duration stays 1, and a frames field or a
+    // step in 100 ns units would be meaningless.
     int64_t TextFrame() const;
 
     int64_t Duration() const { return m_duration; }
@@ -166,5 +167,14 @@ private:
     // After a step the renderer holds the frame starting at m_stepShown; the position is
     // the step's target, as a seek there would read.
     int64_t m_stepShown = -1, m_stepTarget = 0;
+    // A seek goes a little past its target (see RoundingSlack); the position read there
+    // is the target's.
+    int64_t m_seekAt = -1, m_seekTarget = 0;
     bool ReadPosition(int64_t& position);
+    // How far past a target a seek goes so that it lands on the frame the target names:
+    // the frame duration is a whole number of 100 ns, so frame k's true start may lie up
+    // to k / 2 units after k x duration (at 30 fps, 1.5 s is 45 x 333333 + 15), and
+    // millisecond stamps add up to half a millisecond. Never over half a frame.
+    int64_t RoundingSlack(int64_t target) const;
+    bool SeekGraph(int64_t target);
 };

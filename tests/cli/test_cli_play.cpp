@@ -123,8 +123,18 @@ TEST(CliSnapshot, WritesExactlyTheFrameAskedFor)
                                     {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2", "-f", "vob"});
     const QString ntsc =
         NumberedClip("numbered_2997.mp4", "30000/1001", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30"});
+    // At 30 fps the frame duration 333333 falls short of a third: 45 of them end before
+    // 1.5 s, where frame 45 starts.
+    const QString thirty =
+        NumberedClip("numbered_30.mp4", "30", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30"});
+    // Flash video without metadata carries no frame rate: it comes from the time stamps,
+    // which are whole milliseconds.
+    const QString flv = NumberedClip("numbered_nometa30.flv", "30",
+                                     {"-c:v", "flv1", "-q:v", "2", "-g", "30", "-flvflags", "no_metadata"});
     ASSERT_FALSE(ps.isEmpty());
     ASSERT_FALSE(ntsc.isEmpty());
+    ASSERT_FALSE(flv.isEmpty());
+    ASSERT_FALSE(thirty.isEmpty());
     const QString out = testutil::fixtureDir() + "/cli/numbered.png";
     const struct {
         QString clip;
@@ -138,6 +148,10 @@ TEST(CliSnapshot, WritesExactlyTheFrameAskedFor)
         {ps, {"--at", "0:00:02:07"}, "0:00:02:07", 57},
         {ntsc, {"--at", "0:00:01:15"}, "0:00:01:15", 44},  // 1 s + 15 frames of 1001/30000 s
         {ntsc, {"--frames", "31"}, "0:00:01:01", 31},
+        {thirty, {"--at", "0:00:01:15"}, "0:00:01:15", 45},
+        {thirty, {"--frames", "45"}, "0:00:01:15", 45},
+        {thirty, {"--at", "0:00:02:27"}, "0:00:02:27", 87},
+        {flv, {"--frames", "31"}, "0:00:01:01", 31},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((QFileInfo(c.clip).fileName() + " " + c.how.join(' ')).toStdString());

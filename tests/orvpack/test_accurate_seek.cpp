@@ -111,8 +111,10 @@ TEST_P(AccurateSeek, SeeksAndStepsShowTheFrameOfThePosition)
     ASSERT_TRUE(graphtest::WaitFor([&] { return p.man.FrameDuration() > 1; }));
     const int64_t F = p.man.FrameDuration();
     EXPECT_NEAR(1e7 / double(F), kind.fps, 0.01);
-    // The frame whose interval contains the position t (100 ns).
-    const auto frameAt = [&](int64_t t) { return int(std::floor(double(t) * kind.fps / 1e7 + 1e-9)); };
+    // The frame whose interval contains the position t (100 ns), where a frame starting
+    // less than half a millisecond after t counts as t's: the frame duration and the
+    // container's stamps are rounded.
+    const auto frameAt = [&](int64_t t) { return int(std::floor(double(t + 5000) * kind.fps / 1e7)); };
 
     // Steps through the first group of pictures and beyond: each changes the picture.
     for (int k = 1; k <= 14; ++k) {

@@ -171,8 +171,11 @@ TEST_F(NavClip, EveryStepLandsWhereTheArithmeticSays)
         const int64_t pos = Settled();
         EXPECT_EQ(TTimerNavman::TimeCodeText(F, pos), TTimerNavman::TimeCodeText(F, s.expected));
         EXPECT_EQ(pos, s.expected);
-        // Paused, the renderer received the frame of the new position.
-        EXPECT_EQ(p.video.LastFrameTime(), s.expected);
+        // Paused, the renderer received the frame of the new position: the seek goes a
+        // little past it (never half a frame) to make up for the rounding of the frame
+        // duration.
+        EXPECT_GE(p.video.LastFrameTime(), s.expected);
+        EXPECT_LT(p.video.LastFrameTime(), s.expected + F / 2);
     }
 }
 

@@ -176,7 +176,10 @@ TEST(DVScenes, SceneStepsJumpBetweenTheRecordings)
         n.shift = s.shift;
         s.action->Execute();
         EXPECT_EQ(Settled(n), s.expected);
-        EXPECT_EQ(p.video.LastFrameTime(), s.expected);
+        // Paused, the renderer got the frame of the new position: the seek goes a little
+        // past it (never half a frame) to make up for the rounding of the frame duration.
+        EXPECT_GE(p.video.LastFrameTime(), s.expected);
+        EXPECT_LT(p.video.LastFrameTime(), s.expected + F / 2);
     }
 
     // Another file: its own scenes only.
