@@ -48,6 +48,7 @@ double ThreadCpuSeconds()
 double g_lastCpuMsPerFrame = 0;
 int g_fileFrames = 0;  // frames in the clip, as the bare pipeline counted them
 double g_lastMainCpuMsPerFrame = 0;
+quint64 g_lastConverted = 0;  // frames the renderer converted while playing
 
 QString MakeClip()
 {
@@ -132,7 +133,7 @@ double PresenterFps(const QString& file, bool clocked, int* painted)
     // Prerolled first, as the bare pipeline is: both sides time the streaming only.
     QElapsedTimer prerolling;
     prerolling.start();
-    while (vm.Renderer()->FrameSerial() == 0 && prerolling.elapsed() < 30000) {
+    while (vm.FramesDrawn() == 0 && prerolling.elapsed() < 30000) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
@@ -143,20 +144,32 @@ double PresenterFps(const QString& file, bool clocked, int* painted)
     t.start();
     const double cpu0 = ProcessCpuSeconds();
     const double main0 = ThreadCpuSeconds();
-    const quint64 serial0 = vm.Renderer()->FrameSerial();
+    const quint64 received0 = vm.Renderer()->FramesReceived();
+    const quint64 converted0 = vm.Renderer()->FramesConverted();
     man.Play();
     loop.exec();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const double cpu = ProcessCpuSeconds() - cpu0;
     const double mainCpu = ThreadCpuSeconds() - main0;
+    // Frames that reached the renderer, shown or dropped as newer ones came before the
+    // next refresh (the bare side's fake sink drops them all).
+    quint64 frames = vm.Renderer()->FramesReceived() - received0;
+    // The clip's last frame is the one left on screen (not timed).
+    QElapsedTimer settling;
+    settling.start();
+    while (vm.Presenter()->PaintedSerial() != vm.Renderer()->FramesReceived() && settling.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (vm.Presenter()->PaintedSerial() != vm.Renderer()->FramesReceived())
+        std::printf("the newest frame was not painted\n");
+    g_lastConverted = vm.Renderer()->FramesConverted() - converted0;
     if (painted)
         *painted = vm.FramesDrawn();
-    quint64 frames = vm.Renderer()->FrameSerial() - serial0;
-    // A frame converted twice (prerolled again when playing starts) is one frame of
-    // the clip: the rate counts the clip's frames, as the bare side does.
+    // A frame received twice (prerolled, then again when playing starts) is one frame
+    // of the clip: the rate counts the clip's frames, as the bare side does.
     if (g_fileFrames > 0 && frames > quint64(g_fileFrames))
         frames = quint64(g_fileFrames);
-    std::printf("frames that reached the presenter: %llu\n", static_cast<unsigned long long>(frames));
+    std::printf("frames that reached the presenter: %llu, converted %llu\n", static_cast<unsigned long long>(frames),
+                static_cast<unsigned long long>(g_lastConverted));
     const double fps = double(frames) / seconds;
     g_lastCpuMsPerFrame = cpu * 1000 / double(std::max<quint64>(1, frames));
     g_lastMainCpuMsPerFrame = mainCpu * 1000 / double(std::max<quint64>(1, frames));
@@ -205,6 +218,11 @@ double PaintMedianMs()
     gst_element_link(in, sink.Renderer());
     gst_element_set_state(p, GST_STATE_PAUSED);
     gst_element_get_state(p, nullptr, nullptr, 10 * GST_SECOND);
+    // The renderer converts the prerolled frame on its own thread.
+    QElapsedTimer converting;
+    converting.start();
+    while (sink.FrameSerial() == 0 && converting.elapsed() < 10000)
+        QThread::msleep(1);
     TVideoPresenter presenter(&sink);
     presenter.resize(1920, 1080);
     TVideoPresenter::TLook look;

@@ -102,6 +102,11 @@ struct TMessageUnref {
 };
 using TGstMessagePtr = std::unique_ptr<GstMessage, TMessageUnref>;
 
+struct TSampleUnref {
+    void operator()(GstSample* s) const { gst_sample_unref(s); }
+};
+using TSamplePtr = std::unique_ptr<GstSample, TSampleUnref>;
+
 enum class TFilterState { Stopped = 0, Paused = 1, Running = 2 };
 enum class TPinDirection { Input, Output };
 enum class TMajorType { Any, Video, Audio, Subtitle, Interleaved, Stream };

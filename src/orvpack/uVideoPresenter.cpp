@@ -118,7 +118,7 @@ void TVideoPresenter::PaintAll(QPainter& p)
     bool shown = false;
     quint64 serial = 0;
     // Painted straight from the renderer's picture buffer, which stays locked meanwhile.
-    const auto paintFrame = [&](const QImage& frame) {
+    const auto paintFrame = [&](const QImage& frame, quint64 frameSerial) {
         target = PictureRect(frame);
         if (target != video || frame.isNull())
             p.fillRect(video, Qt::black);
@@ -137,12 +137,12 @@ void TVideoPresenter::PaintAll(QPainter& p)
         p.drawImage(QRectF(-w / 2, -h / 2, w, h), frame);
         p.restore();
         shown = true;
-        serial = m_sink ? m_sink->FrameSerial() : 0;
+        serial = frameSerial;
     };
     if (m_sink)
         m_sink->PaintFrame(paintFrame);
     else
-        paintFrame(QImage());
+        paintFrame(QImage(), 0);
     if (!shown)
         return;
     // The overlay belongs to the picture's pixel space: it scales with the picture but
@@ -152,7 +152,7 @@ void TVideoPresenter::PaintAll(QPainter& p)
     if (m_sink && serial != m_lastSerial) {
         m_lastSerial = serial;
         ++m_painted;
-        m_sink->CountDrawn();
+        m_sink->CountDrawn(serial);
         m_sinceFramePaint.start();
     }
 }

@@ -5,6 +5,8 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <chrono>
+
 namespace {
 
 // What the appsink accepts: the raw formats our converter reads, in system memory, so
@@ -55,6 +57,29 @@ GstElement* MakeVideoBin(const QString& name, GstElement** appsink)
 
 } // namespace
 
+namespace {
+
+// How long a converted picture nobody paints (a hidden or covered presenter) holds the
+// next sample back.
+constexpr auto kShowWait = std::chrono::milliseconds(100);
+
+GstElement* AppSinkOf(GstElement* bin)
+{
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_sinks(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        GstElement* e = GST_ELEMENT(g_value_get_object(&item));
+        if (GST_IS_APP_SINK(e))
+            found = e;
+        g_value_unset(&item);
+    }
+    gst_iterator_free(it);
+    return found;  // the bin keeps it alive
+}
+
+} // namespace
+
 TVideoSink::TVideoSink(const QString& rendererName) : TMediaRenderer(TElementRef(), rendererName)
 {
     GstElement* appsink = nullptr;
@@ -65,25 +90,25 @@ TVideoSink::TVideoSink(const QString& rendererName) : TMediaRenderer(TElementRef
     callbacks.new_preroll = &TVideoSink::OnPreroll;
     callbacks.new_sample = &TVideoSink::OnSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
+    GstPad* pad = gst_element_get_static_pad(appsink, "sink");
+    m_flushProbe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_FLUSH, &TVideoSink::OnFlush, this, nullptr);
+    gst_object_unref(pad);
 }
 
 TVideoSink::~TVideoSink()
 {
-    if (!m_sink)
-        return;
-    // No callback may reach this object once it is gone.
-    gst_element_set_state(m_sink.get(), GST_STATE_NULL);
-    GstIterator* it = gst_bin_iterate_sinks(GST_BIN(m_sink.get()));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        GstElement* e = GST_ELEMENT(g_value_get_object(&item));
-        if (GST_IS_APP_SINK(e)) {
+    if (m_sink) {
+        // No callback may reach this object once it is gone.
+        gst_element_set_state(m_sink.get(), GST_STATE_NULL);
+        if (GstElement* appsink = AppSinkOf(m_sink.get())) {
             GstAppSinkCallbacks none = {};
-            gst_app_sink_set_callbacks(GST_APP_SINK(e), &none, nullptr, nullptr);
+            gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &none, nullptr, nullptr);
+            GstPad* pad = gst_element_get_static_pad(appsink, "sink");
+            gst_pad_remove_probe(pad, m_flushProbe);
+            gst_object_unref(pad);
         }
-        g_value_unset(&item);
     }
-    gst_iterator_free(it);
+    StopThread();
 }
 
 GstFlowReturn TVideoSink::OnPreroll(GstAppSink* sink, gpointer self)
@@ -100,24 +125,70 @@ GstFlowReturn TVideoSink::OnSample(GstAppSink* sink, gpointer self)
     return GST_FLOW_OK;
 }
 
+GstPadProbeReturn TVideoSink::OnFlush(GstPad*, GstPadProbeInfo* info, gpointer self)
+{
+    // A seek: what was decoded before it is never shown.
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_START)
+        static_cast<TVideoSink*>(self)->DropPending();
+    return GST_PAD_PROBE_OK;
+}
+
 void TVideoSink::Take(GstSample* sample)
+{
+    // Streaming thread: only hand the sample over; an older one still waiting is
+    // dropped unconverted, nobody would see it.
+    std::lock_guard lock(m_queueMutex);
+    if (m_stop) {
+        gst_sample_unref(sample);
+        return;
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { ConvertLoop(); });
+    m_pending.reset(sample);
+    m_pendingSerial = ++m_received;
+    m_wake.notify_one();
+}
+
+void TVideoSink::ConvertLoop()
+{
+    std::unique_lock lock(m_queueMutex);
+    auto convertedAt = std::chrono::steady_clock::now();
+    const auto shown = [&] { return !m_paced || m_shownSerial >= m_serial.load(); };
+    while (!m_stop) {
+        if (!m_pending) {
+            m_wake.wait(lock, [&] { return m_stop || m_pending; });
+            continue;
+        }
+        // The picture before it is shown first, unless it waits for long.
+        if (!shown()) {
+            m_wake.wait_until(lock, convertedAt + kShowWait, [&] { return m_stop || !m_pending || shown(); });
+            if (m_stop || !m_pending)
+                continue;
+        }
+        TSamplePtr sample = std::move(m_pending);
+        const quint64 serial = m_pendingSerial;
+        const quint64 generation = m_generation.load();
+        lock.unlock();
+        ConvertSample(sample.get(), serial, generation);
+        sample.reset();
+        convertedAt = std::chrono::steady_clock::now();
+        lock.lock();
+    }
+}
+
+void TVideoSink::ConvertSample(GstSample* sample, quint64 serial, quint64 generation)
 {
     GstVideoInfo info;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    const bool ok = buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) && Convert(buffer, info);
-    gst_sample_unref(sample);
-    if (!ok)
+    if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+        || !Convert(buffer, info, serial, generation))
         return;
-    std::function<void()> callback;
-    {
-        QMutexLocker lock(&m_mutex);
-        callback = m_callback;
-    }
-    if (callback)
-        callback();
+    std::lock_guard lock(m_callbackMutex);
+    if (m_callback)
+        m_callback();
 }
 
-bool TVideoSink::Convert(GstBuffer* buffer, const GstVideoInfo& info)
+bool TVideoSink::Convert(GstBuffer* buffer, const GstVideoInfo& info, quint64 serial, quint64 generation)
 {
     const int width = GST_VIDEO_INFO_WIDTH(&info);
     const int height = GST_VIDEO_INFO_HEIGHT(&info);
@@ -131,16 +202,45 @@ bool TVideoSink::Convert(GstBuffer* buffer, const GstVideoInfo& info)
     {
         // The one picture buffer: written here, read by the painter under the same lock.
         QMutexLocker lock(&m_mutex);
+        // A frame from before a flush or a cleared picture is not shown.
+        if (generation != m_generation.load()) {
+            gst_video_frame_unmap(&in);
+            return false;
+        }
         if (m_frame.size() != QSize(width, height))
             m_frame = QImage(width, height, QImage::Format_RGB32);
         converted = m_converter.Convert(in, m_frame);
+        if (converted)
+            ++m_converted;
+        // Nor when the flush came while it was being converted.
+        converted = converted && generation == m_generation.load();
         if (converted) {
             m_par = par;
-            ++m_serial;
+            m_serial = serial;
         }
     }
     gst_video_frame_unmap(&in);
     return converted;
+}
+
+void TVideoSink::DropPending()
+{
+    TSamplePtr dropped;
+    std::lock_guard lock(m_queueMutex);
+    ++m_generation;
+    dropped = std::move(m_pending);
+}
+
+void TVideoSink::StopThread()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_stop = true;
+        m_pending.reset();
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 QImage TVideoSink::LatestFrame() const
@@ -149,10 +249,10 @@ QImage TVideoSink::LatestFrame() const
     return m_frame.copy();
 }
 
-void TVideoSink::PaintFrame(const std::function<void(const QImage&)>& paint) const
+void TVideoSink::PaintFrame(const std::function<void(const QImage&, quint64)>& paint) const
 {
     QMutexLocker lock(&m_mutex);
-    paint(m_frame);
+    paint(m_frame, m_serial.load());
 }
 
 double TVideoSink::PixelAspect() const
@@ -168,14 +268,45 @@ QSize TVideoSink::NativeSize() const
 
 void TVideoSink::SetFrameCallback(std::function<void()> callback)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_callbackMutex);
     m_callback = std::move(callback);
+}
+
+void TVideoSink::SetPacedByPresenter(bool on)
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_paced = on;
+    }
+    m_wake.notify_all();
+}
+
+void TVideoSink::CountDrawn(quint64 serial)
+{
+    ++m_drawn;
+    PictureTaken(serial);
+}
+
+void TVideoSink::PictureTaken(quint64 serial)
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (serial <= m_shownSerial)
+            return;
+        m_shownSerial = serial;
+    }
+    m_wake.notify_all();
 }
 
 void TVideoSink::ClearFrame()
 {
-    QMutexLocker lock(&m_mutex);
-    m_frame = QImage();
+    DropPending();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_frame = QImage();
+    }
+    // Nothing is left to be shown: the next frame comes at once.
+    PictureTaken(m_serial.load());
 }
 
 void TVideoSink::SetGraph(TGrapheMan* graph)

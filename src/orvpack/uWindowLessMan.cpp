@@ -41,10 +41,13 @@ TWindowLessMan::TWindowLessMan(QObject* owner) : TOrvActionComponent(owner)
     ActionTable().AttachTo(*this);
     m_sink = std::make_unique<TVideoSink>(QStringLiteral("Orv VideoWindow"));
     m_sink->SetFrameCallback([this] {
-        // Streaming thread: only post, and only once until the main thread took it.
+        // The renderer's converting thread: only post, and only once until the main
+        // thread took it.
         if (!m_framePending.exchange(true))
             QMetaObject::invokeMethod(this, [this] { NewFrame(); }, Qt::QueuedConnection);
     });
+    // The presenter paints at most once per refresh: frames in between are not converted.
+    m_sink->SetPacedByPresenter(true);
     m_insertFont.Name = QStringLiteral("Arial");
     m_insertFont.Size = 16;
     m_insertFont.Color = clNavy;
@@ -333,6 +336,8 @@ void TWindowLessMan::NewFrame()
     }
     if (m_presenter && m_presenter->isVisible())
         m_presenter->FrameArrived();
+    else  // nobody paints it: the next frame need not wait
+        m_sink->PictureTaken(m_sink->FrameSerial());
     emit FrameArrived();
 }
 

@@ -474,12 +474,17 @@ TEST_F(Presenter, FramesArePaintedAtMostOncePerRefresh)
     ASSERT_TRUE(ended);
     const qreal hz = vm.Presenter()->screen()->refreshRate() >= 1 ? vm.Presenter()->screen()->refreshRate() : 60;
     const qint64 interval = qint64(1000 / hz);
-    ASSERT_TRUE(WaitUntil([&] { return vm.Presenter()->PaintedSerial() == vm.Renderer()->FrameSerial(); }));
+    // The newest frame is the one on screen in the end.
+    ASSERT_TRUE(WaitUntil([&] { return vm.Presenter()->PaintedSerial() == vm.Renderer()->FramesReceived(); }));
     const qint64 elapsed = t.elapsed();
-    EXPECT_GE(vm.Renderer()->FrameSerial(), 300u);
+    EXPECT_GE(vm.Renderer()->FramesReceived(), 300u);
+    EXPECT_EQ(vm.Renderer()->FrameSerial(), vm.Renderer()->FramesReceived());
     EXPECT_GE(vm.FramesDrawn(), 1);
     // One paint at once, then at most one per refresh interval.
     EXPECT_LE(vm.FramesDrawn(), 1 + elapsed / interval) << elapsed << " ms";
+    // Every painted frame was converted; most of those nobody saw were not.
+    EXPECT_GE(vm.Renderer()->FramesConverted(), quint64(vm.FramesDrawn()));
+    EXPECT_LT(vm.Renderer()->FramesConverted(), vm.Renderer()->FramesReceived());
 }
 
 TEST_F(Presenter, DecoderManagerAndFramesNotifier)
