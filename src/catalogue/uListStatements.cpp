@@ -37,17 +37,12 @@ bool TListStatements::Locate(TBaseCaption* item, double* dateModify, bool* liste
             *listed = false;  // not known: Listed is written
         return found;
     }
-    // A folder being listed: its map, then the row itself, found by number.
-    const qsizetype slash = item->Caption.lastIndexOf(u'/');
-    const auto folder = m_folders.find(item->Caption.left(slash + 1));
-    if (folder != m_folders.end() && (folder->read || ReadFolder(folder.key(), *folder))) {
-        const auto it = folder->numeros.constFind(item->Caption);
-        if (it != folder->numeros.constEnd() && Check(*it, item->Caption, dateModify, listed)) {
-            item->Numero = *it;
-            return true;
-        }
-        // Not there (or changed since): a new file, or one stored meanwhile; the
-        // search below tells.
+    // A folder being listed: its map, then the row itself, found by number. Not
+    // there (or changed since): a new file, or one stored meanwhile; the search
+    // below tells.
+    if (const int numero = Mapped(item->Caption); numero > 0 && Check(numero, item->Caption, dateModify, listed)) {
+        item->Numero = numero;
+        return true;
     }
     TRewinder rewind{m_locate};
     if (m_locate.BindText(1, item->Caption) != SQLITE_OK)
@@ -100,15 +95,85 @@ bool TListStatements::Load(TBaseItem* item)
             qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed:" << SqlErrorText(m_db);
         return false;
     }
+    return ReadInto(item, m_load.get());
+}
+
+bool TListStatements::ReadInto(TBaseItem* item, sqlite3_stmt* stmt)
+{
     // As the item's own load: a failing read is a false result, never an exception.
     try {
-        return item->ReadRow(m_load.get());
+        return item->ReadRow(stmt);
     } catch (const std::exception& e) {
         qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed:" << e.what();
     } catch (...) {
         qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed";
     }
     return false;
+}
+
+int TListStatements::Mapped(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const auto folder = m_folders.find(path.left(slash + 1));
+    if (folder == m_folders.end() || !(folder->read || ReadFolder(folder.key(), *folder)))
+        return 0;
+    return folder->numeros.value(path, 0);
+}
+
+TListStatements::TRefresh TListStatements::RefreshUnchanged(TBaseCaption* item, double fileTime, double now)
+{
+    if (!m_db || !item->Table || item->Table->Db() != m_db)
+        return TRefresh::None;
+    const int numero = Mapped(item->Caption);
+    if (numero <= 0)
+        return TRefresh::None;
+    // The check and the mark in one statement, the read of the row as marked in a
+    // second. (An UPDATE ... RETURNING would do all three, but builds a table for its
+    // rows on every run, which costs more than the second statement.)
+    if (!m_refresh)
+        m_refresh = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
+                                          + QStringLiteral(" SET DateModify=?1 WHERE numero=?2 AND Caption=?3 COLLATE BINARY"
+                                                           " AND CAST(DateModify AS REAL) >= ?4"),
+                                true);
+    if (!m_readBack)
+        m_readBack = PrepareStmt(m_db, QStringLiteral("SELECT *, Listed IS 1 FROM ") + m_table
+                                           + QStringLiteral(" WHERE numero=?1"),
+                                 true);
+    if (!m_refresh || !m_readBack)
+        return TRefresh::None;
+    {
+        TRewinder rewind{m_refresh};
+        if (m_refresh.BindDouble(1, now) != SQLITE_OK || m_refresh.BindInt64(2, numero) != SQLITE_OK
+            || m_refresh.BindText(3, item->Caption) != SQLITE_OK || m_refresh.BindDouble(4, fileTime) != SQLITE_OK)
+            return TRefresh::None;
+        // The main thread shares the connection: the count must be this statement's.
+        sqlite3_mutex* const mutex = sqlite3_db_mutex(m_db);
+        sqlite3_mutex_enter(mutex);
+        const bool marked = m_refresh.Step() == SQLITE_DONE && sqlite3_changes(m_db) == 1;
+        sqlite3_mutex_leave(mutex);
+        // Nothing written: changed, or the row is another's now.
+        if (!marked)
+            return TRefresh::None;
+    }
+    ++m_touched;
+    item->Numero = numero;
+    bool read = false, listed = false;
+    {
+        TRewinder rewind{m_readBack};
+        if (m_readBack.BindInt64(1, numero) == SQLITE_OK && m_readBack.Step() == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(m_readBack.get());
+            listed = m_readBack.Int(columns - 1) != 0;
+            // The last column is ours: a row of an older layout must not pass it for its own.
+            read = columns - 1 >= item->Table->Columns.Count() && ReadInto(item, m_readBack.get());
+        }
+    }
+    // Setting Listed, even to the same value, rewrites the row's entry in the list's
+    // index: only done when it was not 1.
+    if (!listed && !Touch(numero, now))
+        qCWarning(lcCatalogue) << "marking record" << numero << "listed failed";
+    if (!read)
+        item->DateModify = now;
+    return read ? TRefresh::Read : TRefresh::Marked;
 }
 
 void TListStatements::EnterFolder(const QString& folder)

@@ -27,7 +27,19 @@ public:
     // known to be listed already, so only its date is written (setting Listed, even
     // to the same value, rewrites its entry in the list's index).
     bool Touch(int numero, double dateModify, bool listed = false);
-    // Rows marked by Touch so far.
+    // What RefreshUnchanged did.
+    enum class TRefresh {
+        None,    // nothing written: unknown, changed, or the statement failed
+        Read,    // marked listed and read whole into the item
+        Marked,  // marked listed; the row could not be read (the item holds its number)
+    };
+    // An unchanged file of the folder being listed: when the row its path maps to
+    // still has that path and a stored DateModify not older than fileTime, the row is
+    // read into the item and marked listed with now as its date, and the item holds
+    // the row as marked (Listed aside, which is the caller's). The check and the mark
+    // take one statement, the read another.
+    TRefresh RefreshUnchanged(TBaseCaption* item, double fileTime, double now);
+    // Rows marked by Touch and RefreshUnchanged so far.
     qint64 Touched() const { return m_touched; }
     // The whole stored row of the item's Numero into the item; false when there is no
     // such row or it cannot be read (a row of an older layout).
@@ -44,6 +56,8 @@ private:
     TStmt m_load;
     TStmt m_range;
     TStmt m_check;
+    TStmt m_refresh;
+    TStmt m_readBack;
     struct TFolderRows {
         bool read = false;
         QHash<QString, int> numeros;  // exact path -> number of its first row
@@ -51,5 +65,9 @@ private:
     QHash<QString, TFolderRows> m_folders;
     bool ReadFolder(const QString& folder, TFolderRows& rows);
     bool Check(int numero, const QString& path, double* dateModify, bool* listed);
+    // The number the folder map gives path, 0 when none (or no map for its folder).
+    int Mapped(const QString& path);
+    // The current row of stmt into item, as the item's own load would read it.
+    bool ReadInto(TBaseItem* item, sqlite3_stmt* stmt);
     qint64 m_touched = 0;
 };

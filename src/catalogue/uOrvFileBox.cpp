@@ -422,18 +422,36 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBef
 {
     if (askBeforeLister && !RaiseBeforeLister(rec))
         return false;
-    auto* video = dynamic_cast<TBaseVideoFichier*>(rec);
-    if (video)
-        video->ExifRunner = exif;
-    const QString path = rec->Caption;
-    const TDateTime fileTime = rec->FileModifyDate;
-    bool write = true;
     sqlite3* const db = rec->Table ? rec->Table->Db() : nullptr;
     if (statements && statements->Db() != db)
         statements = nullptr;
     // With the job's statements only the row's number and date are needed to
     // decide; the whole row is read when the file changed.
     const bool light = statements && rowPending;
+    if (light) {
+        // The common case of a relisting, an unchanged file of a folder being
+        // listed, takes one statement; anything else goes the long way below.
+        const TDateTime now = NowOle();
+        switch (statements->RefreshUnchanged(rec, rec->FileModifyDate, now)) {
+        case TListStatements::TRefresh::Read:
+            *rowPending = false;
+            rec->Listed = true;
+            return true;
+        case TListStatements::TRefresh::Marked:
+            *rowPending = true;
+            rec->Listed = true;
+            rec->DateModify = now;
+            return true;
+        case TListStatements::TRefresh::None:
+            break;
+        }
+    }
+    auto* video = dynamic_cast<TBaseVideoFichier*>(rec);
+    if (video)
+        video->ExifRunner = exif;
+    const QString path = rec->Caption;
+    const TDateTime fileTime = rec->FileModifyDate;
+    bool write = true;
     TDateTime stored = 0;
     bool loaded = false;
     bool wasListed = false;  // the stored Listed is exactly 1
