@@ -272,6 +272,11 @@ int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out)
 
 bool Register()
 {
+    // The program never asks SQLite how much memory it holds; without that count an
+    // allocation no longer takes a process-wide lock, and a listing makes over a
+    // hundred per file. Only possible before the library starts (the next call starts
+    // it); refused, and harmless, when something started it earlier.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     g_system = sqlite3_vfs_find(nullptr);
     if (!g_system)
         return false;
