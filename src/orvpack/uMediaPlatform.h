@@ -181,6 +181,12 @@ public:
     // renderer prerolls); E_FAIL without a paused video renderer, at the end of the
     // stream or when the step does not end within timeoutMs.
     HRESULT StepVideoFrame(int timeoutMs);
+    // Steps the renderer has reported done: which way a frame step went.
+    uint64_t StepsDone() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stepsDone;
+    }
     // Stream time of the frame the video renderer holds (100 ns); E_FAIL without one.
     HRESULT GetVideoPosition(int64_t& position);
     HRESULT SetRate(double rate);

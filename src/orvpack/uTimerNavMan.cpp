@@ -383,7 +383,13 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
         || target >= m_end - m_frame || target <= position)
         return false;
     int64_t held = 0;
-    const int64_t expected = m_videoStepped && position == m_stepTarget ? m_stepShown : position;
+    // The renderer holds the frame it was sent to: a step's, or a seek's a little past
+    // the position it reads.
+    int64_t expected = position;
+    if (m_videoStepped && position == m_stepTarget)
+        expected = m_stepShown;
+    else if (!m_videoStepped && m_seekAt >= 0 && position == m_seekTarget)
+        expected = m_seekAt;
     if (Failed(Graph()->GetVideoPosition(held)) || held != expected)
         return false;
     m_seekBusy = true;

@@ -131,6 +131,11 @@ TEST_P(AccurateSeek, SeeksAndStepsShowTheFrameOfThePosition)
     }
     // Backward steps land on the frame before.
     p.After([&] { p.man.SeekTo(40 * F); });
+    // A step after a seek goes on from the frame held, not from the key frame again.
+    const uint64_t steps = p.man.Graph()->StepsDone();
+    EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), 41);
+    EXPECT_EQ(p.man.Graph()->StepsDone(), steps + 1);
+    p.After([&] { p.man.SeekTo(40 * F); });
     EXPECT_EQ(p.After([&] { p.man.naReculeFrame->Execute(); }), 39);
     EXPECT_EQ(p.After([&] { p.man.naRecule10Frames->Execute(); }), 29);
     // The length covers the last frame, and the last reachable position (two frame
