@@ -437,10 +437,9 @@ bool TOrvFileBox::ListRecord(TBaseSRFichier* rec, TExifRunner* exif, bool askBef
             *rowPending = false;
             rec->Listed = true;
             return true;
-        case TListStatements::TRefresh::Marked:
+        case TListStatements::TRefresh::Marked:  // the item holds its number and new date
             *rowPending = true;
             rec->Listed = true;
-            rec->DateModify = now;
             return true;
         case TListStatements::TRefresh::None:
             break;

@@ -55,10 +55,6 @@ GstElement* MakeVideoBin(const QString& name, GstElement** appsink)
     return bin;
 }
 
-} // namespace
-
-namespace {
-
 // How long a converted picture nobody paints (a hidden or covered presenter) holds the
 // next sample back.
 constexpr auto kShowWait = std::chrono::milliseconds(100);
