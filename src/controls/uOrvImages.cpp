@@ -1,6 +1,11 @@
 #include "uOrvImages.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <memory>
 
@@ -41,6 +46,74 @@ QStringList resourceNames(const char* prefix, const char* const* names, int coun
     return out;
 }
 
+QPixmap RenderGlyph(const QString& resource, int side)
+{
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid())
+        return QPixmap();
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    renderer.render(&p, QRectF(0, 0, side, side));
+    p.end();
+    return QPixmap::fromImage(img);
+}
+
+// Renders its glyph at the size asked, when asked: most of a list's icons are never
+// shown in a session, and a start that rendered them all would wait for each.
+class TGlyphEngine : public QIconEngine {
+public:
+    explicit TGlyphEngine(const QString& resource) : m_resource(resource) {}
+
+    QIconEngine* clone() const override { return new TGlyphEngine(m_resource); }
+    QString key() const override { return QStringLiteral("TGlyphEngine"); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return side > 0 ? QSize(side, side) : QSize();
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(TOrvImageList::Width, TOrvImageList::Width),
+                QSize(2 * TOrvImageList::Width, 2 * TOrvImageList::Width)};
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return QPixmap();
+        const QString cacheKey =
+            QStringLiteral("orvglyph:%1:%2:%3").arg(m_resource).arg(side).arg(int(mode));
+        QPixmap pm;
+        if (QPixmapCache::find(cacheKey, &pm))
+            return pm;
+        pm = RenderGlyph(m_resource, side);
+        if (!pm.isNull() && mode != QIcon::Normal) {
+            // Disabled and selected looks come from the style, as for any icon.
+            QStyleOption opt;
+            opt.palette = QGuiApplication::palette();
+            if (QStyle* style = QApplication::style())
+                pm = style->generatedIconPixmap(mode, pm, &opt);
+        }
+        QPixmapCache::insert(cacheKey, pm);
+        return pm;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, pm);
+    }
+
+private:
+    QString m_resource;
+};
+
 std::unique_ptr<TdmOrvalisImages> g_orvalis;
 int g_orvalisCount = 0;
 std::unique_ptr<TdmOrvPackImages> g_orvpack;
@@ -69,15 +142,7 @@ QPixmap TOrvImageList::Pixmap(int index, int size) const
 {
     if (index < 0 || index >= m_resources.size() || size <= 0)
         return QPixmap();
-    QSvgRenderer renderer(m_resources.at(index));
-    if (!renderer.isValid())
-        return QPixmap();
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    renderer.render(&p, QRectF(0, 0, size, size));
-    p.end();
-    return QPixmap::fromImage(img);
+    return RenderGlyph(m_resources.at(index), size);
 }
 
 QIcon TOrvImageList::Icon(int index) const
@@ -85,11 +150,8 @@ QIcon TOrvImageList::Icon(int index) const
     if (index < 0 || index >= m_resources.size())
         return QIcon();
     QIcon& icon = m_icons[index];
-    if (icon.isNull()) {
-        // Rendered at the glyph size and at twice it for high-density screens.
-        icon.addPixmap(Pixmap(index, Width));
-        icon.addPixmap(Pixmap(index, 2 * Width));
-    }
+    if (icon.isNull())
+        icon = QIcon(new TGlyphEngine(m_resources.at(index)));  // the icon owns its engine
     return icon;
 }
 

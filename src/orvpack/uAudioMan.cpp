@@ -10,9 +10,8 @@
 TAudioMan::TAudioMan(QObject* owner, GstElement* output) : TOrvActionComponent(owner)
 {
     ActionTable().AttachTo(*this);
+    // Its elements are made when a file first needs them.
     m_renderer = std::make_unique<TAudioRenderer>(QStringLiteral("Orv Audio Renderer"), output);
-    if (!m_renderer->Renderer())
-        ShowStatus(asErrorAudio);
     SetImages(SharedImageList(TSharedImages::OrvPack));
     InitFilterRecs();
     m_decoders = std::make_unique<TDecoderMan>();
@@ -101,8 +100,11 @@ void TAudioMan::NextDecoder()
 
 void TAudioMan::SetGraph(TGrapheMan* graph)
 {
-    if (m_renderer && m_renderer->Renderer())
-        m_renderer->SetGraph(graph);
+    if (!m_renderer || !m_renderer->Renderer()) {
+        ShowStatus(asErrorAudio);
+        return;
+    }
+    m_renderer->SetGraph(graph);
 }
 
 void TAudioMan::SetAudioGauge(const TVolumeGaugeBinding& gauge)

@@ -50,10 +50,18 @@ GstElement* MakeAudioBin(const QString& name, GstElement* output, GstElement** v
 } // namespace
 
 TAudioRenderer::TAudioRenderer(const QString& rendererName, GstElement* output)
-    : TMediaRenderer(TElementRef(), rendererName)
+    : TMediaRenderer(TElementRef(), rendererName), m_output(TElementRef::Adopt(output))
 {
-    GstElement* outputElement = output;
-    m_sink = TElementRef::Adopt(MakeAudioBin(rendererName, output, &m_volume));
+    SetVolume(10000);
+}
+
+void TAudioRenderer::MakeSink()
+{
+    GstElement* const outputElement = m_output.get();
+    // The bin takes its own reference to the output.
+    m_sink = TElementRef::Adopt(MakeAudioBin(RendererName(), outputElement ? GST_ELEMENT(gst_object_ref(outputElement)) : nullptr,
+                                              &m_volume));
+    m_output = TElementRef();
     if (!m_sink)
         return;
     GstPad* pad = gst_element_get_static_pad(m_sink.get(), "sink");
@@ -72,7 +80,7 @@ TAudioRenderer::TAudioRenderer(const QString& rendererName, GstElement* output)
         }
         gst_iterator_free(it);
     }
-    SetVolume(10000);
+    g_object_set(m_volume, "volume", HundredthsDbToGain(m_db.load()), nullptr);
 }
 
 TAudioRenderer::~TAudioRenderer()
@@ -112,6 +120,7 @@ void TAudioRenderer::SetVolume(int v)
 
 double TAudioRenderer::Gain() const
 {
+    Renderer();
     double g = 0;
     if (m_volume)
         g_object_get(m_volume, "volume", &g, nullptr);

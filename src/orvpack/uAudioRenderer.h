@@ -25,16 +25,24 @@ public:
     void SetVolume(int v);
     int VolumeDb() const { return m_db.load(); }  // hundredths of a decibel
     double Gain() const;
-    GstElement* VolumeElement() const { return m_volume; }
+    GstElement* VolumeElement() const
+    {
+        Renderer();
+        return m_volume;
+    }
     // Buffers that reached the output since the renderer was last attached.
     int FramesDrawn() const override { return m_buffers.load(); }
     void SetGraph(TGrapheMan* graph) override;
+
+protected:
+    void MakeSink() override;
 
 private:
     static GstPadProbeReturn CountBuffer(GstPad*, GstPadProbeInfo* info, gpointer self);
     static void OnOutputChild(GstBin*, GstElement* child, gpointer);
 
     GstElement* m_volume = nullptr;  // owned by the bin
+    TElementRef m_output;            // until the bin takes it
     gulong m_probe = 0;
     std::atomic<int> m_db{0};
     std::atomic<int> m_buffers{0};

@@ -3,6 +3,7 @@
 #include "uDecoderBin.h"
 #include "uGrapheMan.h"
 #include "uObserverLink.h"
+#include "uOrvPackLog.h"
 #include "uSourceBin.h"
 
 #include <QDir>
@@ -154,8 +155,17 @@ TElementRef GetFilter(TFilterRec* rec)
 {
     if (!rec)
         return {};
-    if (rec->Instance || rec->Kind == fkInstance)
+    if (rec->Instance)
         return rec->Instance;
+    if (rec->Kind == fkInstance) {
+        // An instance not given yet: the program's own element of the identifier,
+        // made once and kept as a given one is.
+        if (EnsureGstInit())
+            rec->Instance = MakeOwnElement(rec->Clsid);
+        if (!rec->Instance)
+            qCWarning(lcOrvPack) << "the element of" << rec->Name << "could not be made";
+        return rec->Instance;
+    }
     if (!EnsureGstInit())
         return {};
     if (rec->Kind == fkPrivate) {

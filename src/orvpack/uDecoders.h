@@ -38,7 +38,8 @@ TFilterRec* NewFilterRec(const QUuid& clsid, const QString& name, uint8_t kind);
 TFilterRec* FindRecord(const QUuid& clsid, const QString& name, uint8_t kind);
 int FilterRecCount();
 
-// The cached element, created first when there is none; empty on failure.
+// The cached element, created first when there is none (for kind 2, the program's
+// own element of the identifier); empty on failure.
 TElementRef GetFilter(TFilterRec* rec);
 // Kind 2: stores the given element (when one is given). Other kinds: drops the cache.
 void SetInstance(TFilterRec* rec, GstElement* filter = nullptr);

@@ -23,22 +23,41 @@ bool OnMainThread()
 
 } // namespace
 
-TGrapheMan::TGrapheMan(QObject* owner) : TOrvActionComponent(owner), m_graph(std::make_unique<TFilterGraph>())
+TGrapheMan::TGrapheMan(QObject* owner) : TOrvActionComponent(owner), m_wnd(Handle())
 {
-    const HWND wnd = Handle();
-    m_graph->OnGraphEvent = [this, wnd](HRESULT hr, const QString&) {
-        // Streaming thread: the end of the stream is handled on the main thread.
-        PostMessage(wnd, WM_ORV_GRAPHEVENT, hr, m_generation.load());
-    };
     if (OnStateChange)
         OnStateChange(gmStopped);
 }
 
 TGrapheMan::~TGrapheMan()
 {
+    if (!m_graphMade)
+        return;
     m_graph->OnGraphEvent = nullptr;
     m_graph->Stop();
     m_graph->RemoveAll();
+}
+
+TFilterGraph* TGrapheMan::Graph() const
+{
+    std::call_once(m_graphOnce, [this] {
+        auto graph = std::make_unique<TFilterGraph>();
+        graph->OnGraphEvent = [this, wnd = m_wnd](HRESULT hr, const QString&) {
+            // Streaming thread: the end of the stream is handled on the main thread.
+            PostMessage(wnd, WM_ORV_GRAPHEVENT, hr, m_generation.load());
+        };
+        graph->SetSyncSource(m_clocked);
+        m_graph = std::move(graph);
+        m_graphMade = true;
+    });
+    return m_graph.get();
+}
+
+void TGrapheMan::SetClocked(bool clocked)
+{
+    m_clocked = clocked;
+    if (m_graphMade)
+        Graph()->SetSyncSource(clocked);
 }
 
 void TGrapheMan::SetGraphEdit(bool on)
@@ -66,7 +85,7 @@ void TGrapheMan::DumpGraph()
     QDir().mkpath(QFileInfo(name).absolutePath());
     QFile f(name);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(m_graph->DotText());
+        f.write(Graph()->DotText());
 }
 
 void TGrapheMan::WaitForState()
@@ -75,7 +94,7 @@ void TGrapheMan::WaitForState()
     TFilterState st;
     while (polls < kStatePollMax) {
         ++polls;
-        if (m_graph->GetState(kStatePollMs, st) != VFW_S_STATE_INTERMEDIATE)
+        if (Graph()->GetState(kStatePollMs, st) != VFW_S_STATE_INTERMEDIATE)
             break;
         // Synchronous by design: the state wait handles pending messages between polls.
         if (OnMainThread())
@@ -88,10 +107,10 @@ void TGrapheMan::WaitForState()
 
 bool TGrapheMan::Play()
 {
-    m_graph->SetRate(1.0);
+    Graph()->SetRate(1.0);
     if (m_fast)
-        m_graph->SetRate(4.0);
-    const bool ok = Succeeded(m_graph->Run());
+        Graph()->SetRate(4.0);
+    const bool ok = Succeeded(Graph()->Run());
     if (ok && OnStateChange)
         OnStateChange(gmPlaying);
     DumpGraph();
@@ -100,7 +119,7 @@ bool TGrapheMan::Play()
 
 bool TGrapheMan::Pause()
 {
-    const bool ok = Succeeded(m_graph->Pause());
+    const bool ok = Succeeded(Graph()->Pause());
     WaitForState();
     if (ok && OnStateChange)
         OnStateChange(gmPaused);
@@ -110,7 +129,7 @@ bool TGrapheMan::Pause()
 
 bool TGrapheMan::Stop()
 {
-    const bool ok = Succeeded(m_graph->Stop());
+    const bool ok = Succeeded(Graph()->Stop());
     WaitForState();
     if (ok && OnStateChange)
         OnStateChange(gmStopped);
@@ -122,7 +141,7 @@ void TGrapheMan::SetNormalRate()
     m_fast = false;
     if (OnVitesseRapide)
         OnVitesseRapide(false);
-    m_graph->SetRate(1.0);
+    Graph()->SetRate(1.0);
 }
 
 void TGrapheMan::SetFastRate()
@@ -130,7 +149,7 @@ void TGrapheMan::SetFastRate()
     m_fast = true;
     if (OnVitesseRapide)
         OnVitesseRapide(true);
-    m_graph->SetRate(4.0);
+    Graph()->SetRate(4.0);
 }
 
 void TGrapheMan::SetFastFlag()
@@ -160,15 +179,23 @@ void TGrapheMan::WndProc(TMessage& message)
 void TGrapheMan::ResetPlaybackGraph(TPlaybackChain& chain)
 {
     ++m_generation;
+    if (!m_graphMade) {
+        // Nothing was ever built: the observers come with the first file.
+        if (chain.VideoRenderer)
+            chain.VideoRenderer->SetGraph(nullptr);
+        if (chain.AudioRenderer)
+            chain.AudioRenderer->SetGraph(nullptr);
+        return;
+    }
     if (chain.VideoNotifier)
         g_object_set(chain.VideoNotifier.get(), "format-reporting", FALSE, nullptr);
-    gst_element_set_state(m_graph->Pipeline(), GST_STATE_NULL);
-    for (auto& f : m_graph->Filters())
+    gst_element_set_state(Graph()->Pipeline(), GST_STATE_NULL);
+    for (auto& f : Graph()->Filters())
         for (auto& pin : EnumPins(f.get()))
             DisconnectPin(pin.get());
     for (TElementRef* obs : {&chain.AudioNotifier, &chain.VideoNotifier})
-        if (*obs && m_graph->Contains(obs->get()))
-            m_graph->RemoveFilter(obs->get());
+        if (*obs && Graph()->Contains(obs->get()))
+            Graph()->RemoveFilter(obs->get());
     chain.VideoNotifier = MakeObserver(TObserverKind::Video);
     chain.AudioNotifier = MakeObserver(TObserverKind::Audio);
     if (chain.VideoRenderer)
@@ -181,17 +208,21 @@ void TGrapheMan::ResetPlaybackGraph(TPlaybackChain& chain)
             RemoveRecordFilter(rec);
         }
     // Whatever else a previous chain left (inserted filters, auto-plugged decoders).
-    m_graph->RemoveAll();
+    Graph()->RemoveAll();
 }
 
 int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
 {
     ResetPlaybackGraph(chain);
-    m_graph->ClearLastError();
+    Graph()->ClearLastError();
+    if (!chain.VideoNotifier)
+        chain.VideoNotifier = MakeObserver(TObserverKind::Video);
+    if (!chain.AudioNotifier)
+        chain.AudioNotifier = MakeObserver(TObserverKind::Audio);
     m_lastError.clear();
     const auto fail = [&](const char* step) {
         // GStreamer's reason when it gave one, else the step that failed.
-        const QString reason = m_graph->LastError();
+        const QString reason = Graph()->LastError();
         m_lastError = reason.isEmpty() ? QString::fromUtf8(step) : reason;
         qCWarning(lcOrvPack).noquote() << "cannot build the graph of" << fileName << "-" << step << "-" << m_lastError;
         // Never leave a half-built chain behind for the next file.
@@ -205,9 +236,9 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         chain.VideoRenderer->SetGraph(this);
     if (chain.AudioRenderer)
         chain.AudioRenderer->SetGraph(this);
-    if (!chain.AudioNotifier || m_graph->AddFilter(chain.AudioNotifier.get(), QStringLiteral("Orv Audio Notifier")) != S_OK)
+    if (!chain.AudioNotifier || Graph()->AddFilter(chain.AudioNotifier.get(), QStringLiteral("Orv Audio Notifier")) != S_OK)
         return fail("the audio notifier cannot be added");
-    if (!chain.VideoNotifier || m_graph->AddFilter(chain.VideoNotifier.get(), QStringLiteral("Orv Video Notifier")) != S_OK)
+    if (!chain.VideoNotifier || Graph()->AddFilter(chain.VideoNotifier.get(), QStringLiteral("Orv Video Notifier")) != S_OK)
         return fail("the video notifier cannot be added");
     GstElement* videoRenderer = chain.VideoRenderer ? chain.VideoRenderer->Renderer() : nullptr;
     GstElement* audioRenderer = chain.AudioRenderer ? chain.AudioRenderer->Renderer() : nullptr;
@@ -219,7 +250,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         return fail("no source filter");
     if (const QFileInfo info(fileName); !info.isFile() || !info.isReadable())
         return fail("the file cannot be read");
-    if (const HRESULT hr = m_graph->LoadFile(source.get(), fileName, kLoadWaitMs); hr == VFW_E_TIMEOUT)
+    if (const HRESULT hr = Graph()->LoadFile(source.get(), fileName, kLoadWaitMs); hr == VFW_E_TIMEOUT)
         return fail("no stream came from the source in time");
     else if (hr == VFW_E_UNSUPPORTED_STREAM)
         return fail("the source stopped reading before it found a stream");
@@ -227,8 +258,8 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         return fail("the source found no stream in the file");
 
     TPadRef videoPin, audioPin;
-    m_graph->FindPin(source.get(), TMajorType::Video, true, 0, videoPin);
-    m_graph->FindPin(source.get(), TMajorType::Audio, true, 0, audioPin);
+    Graph()->FindPin(source.get(), TMajorType::Video, true, 0, videoPin);
+    Graph()->FindPin(source.get(), TMajorType::Audio, true, 0, audioPin);
     // A stream nothing can decode is left out, so the other one still plays.
     for (TPadRef* pin : {&videoPin, &audioPin})
         if (*pin && !StreamDecodable(pin->get())) {
@@ -240,7 +271,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     // Joins out -> observer -> decoder -> renderer; false at the first failure.
     const auto join = [&](GstPad* out, GstElement* observer, TFilterRec* decoder, GstElement* renderer) {
         GstElement* dec = decoder ? decoder->Instance.get() : nullptr;
-        if (!dec || !renderer || !m_graph->Contains(dec))
+        if (!dec || !renderer || !Graph()->Contains(dec))
             return false;
         return Succeeded(ConnectDirect(out, PinAt(observer, 0).get()))
                && Succeeded(ConnectDirect(PinAt(observer, 1).get(), PinAt(dec, 0).get()))
@@ -251,7 +282,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         RemoveRecordFilter(chain.AudioDecoder);
         if (chain.AudioRenderer)
             chain.AudioRenderer->SetGraph(nullptr);
-        m_graph->RemoveFilter(chain.AudioNotifier.get());
+        Graph()->RemoveFilter(chain.AudioNotifier.get());
     } else {
         if (!join(audioPin.get(), chain.AudioNotifier.get(), chain.AudioDecoder, audioRenderer))
             return fail("the audio stream cannot be connected");
@@ -262,7 +293,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         RemoveRecordFilter(chain.VideoDecoder);
         if (chain.VideoRenderer)
             chain.VideoRenderer->SetGraph(nullptr);
-        m_graph->RemoveFilter(chain.VideoNotifier.get());
+        Graph()->RemoveFilter(chain.VideoNotifier.get());
     } else {
         if (!join(videoPin.get(), chain.VideoNotifier.get(), chain.VideoDecoder, videoRenderer))
             return fail("the video stream cannot be connected");
@@ -366,7 +397,7 @@ bool TGrapheMan::RemoveFiltersBetween(GstElement* downstream, GstElement* upstre
             return true;
         if (f && IsUpstreamOf(f.get(), upstream)) {
             RemoveFiltersBetween(f.get(), upstream);
-            m_graph->RemoveFilter(f.get());
+            Graph()->RemoveFilter(f.get());
         }
     }
     return true;
@@ -386,7 +417,7 @@ bool TGrapheMan::ClearChainBetween(GstElement* downstream, GstElement* upstream)
             return true;
         if (f) {
             ClearChainBetween(f.get(), upstream);
-            m_graph->RemoveFilter(f.get());
+            Graph()->RemoveFilter(f.get());
         }
     }
     for (auto& pin : EnumPins(upstream)) {
@@ -401,7 +432,7 @@ bool TGrapheMan::ClearChainBetween(GstElement* downstream, GstElement* upstream)
             return true;
         if (f) {
             ClearChainBetween(downstream, f.get());
-            m_graph->RemoveFilter(f.get());
+            Graph()->RemoveFilter(f.get());
         }
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 
@@ -47,7 +48,13 @@ public:
     explicit TGrapheMan(QObject* owner = nullptr);
     ~TGrapheMan() override;
 
-    TFilterGraph* Graph() const { return m_graph.get(); }
+    // The pipeline is made at the first call, from any thread: a window that opens no
+    // file never waits for GStreamer's start.
+    TFilterGraph* Graph() const;
+    // Whether Graph() was called yet (a reset of a graph never made has nothing to do).
+    bool GraphMade() const { return m_graphMade.load(); }
+    // Clocked or unclocked playback; a graph not made yet takes it when it is.
+    void SetClocked(bool clocked);
 
     // Sources attached to this graph (not owned).
     QList<TGraphChunk*> VideoSources, AudioSources, SubtitleSources;
@@ -107,7 +114,11 @@ protected:
     int Generation() const { return m_generation.load(); }
 
 private:
-    std::unique_ptr<TFilterGraph> m_graph;
+    mutable std::once_flag m_graphOnce;
+    mutable std::unique_ptr<TFilterGraph> m_graph;
+    mutable std::atomic<bool> m_graphMade{false};
+    std::atomic<bool> m_clocked{true};
+    HWND m_wnd = 0;
     int m_waitCount = 0;
     bool m_fast = false;
     bool m_graphEdit = false;

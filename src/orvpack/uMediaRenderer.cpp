@@ -13,9 +13,19 @@ TMediaRenderer::~TMediaRenderer()
         m_graph->Graph()->RemoveFilter(m_sink.get());
 }
 
+GstElement* TMediaRenderer::Renderer() const
+{
+    std::call_once(m_once, [this] {
+        if (!m_sink)
+            const_cast<TMediaRenderer*>(this)->MakeSink();
+        m_made = true;
+    });
+    return m_sink.get();
+}
+
 TPadRef TMediaRenderer::InputPin() const
 {
-    return PinAt(m_sink.get(), 0);
+    return PinAt(Renderer(), 0);
 }
 
 void TMediaRenderer::SetGraph(TGrapheMan* graph)
@@ -25,7 +35,7 @@ void TMediaRenderer::SetGraph(TGrapheMan* graph)
     if (m_graph && m_sink && m_graph->Graph()->Contains(m_sink.get()))
         m_graph->Graph()->RemoveFilter(m_sink.get());
     m_graph = graph;
-    if (m_graph && m_sink)
+    if (m_graph && Renderer())
         m_graph->Graph()->AddFilterUnique(m_sink.get(), m_name);
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <mutex>
 
 class TGrapheMan;
 
@@ -17,7 +18,10 @@ public:
     TMediaRenderer(const TMediaRenderer&) = delete;
     TMediaRenderer& operator=(const TMediaRenderer&) = delete;
 
-    GstElement* Renderer() const { return m_sink.get(); }
+    // The sink element. A renderer that builds it in MakeSink builds it at the first
+    // call (from any thread), so a window that opens no file never waits for
+    // GStreamer's start; null when it cannot be built.
+    GstElement* Renderer() const;
     QString RendererName() const { return m_name; }
     // First pin of the renderer (its input).
     TPadRef InputPin() const;
@@ -31,9 +35,15 @@ public:
     virtual int FramesDrawn() const = 0;
 
 protected:
+    // Builds m_sink; runs once, at the first need of the element.
+    virtual void MakeSink() {}
+    // Whether the element was asked for yet: a destructor's question, never making it.
+    bool SinkMade() const { return m_made.load(); }
     TElementRef m_sink;
 
 private:
+    mutable std::once_flag m_once;
+    mutable std::atomic<bool> m_made{false};
     QString m_name;
     QPointer<TGrapheMan> m_graph;
 };

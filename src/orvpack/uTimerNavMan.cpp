@@ -498,7 +498,8 @@ void TTimerNavman::SceneFound(const TDVframeData& frame, bool end)
 
 void TTimerNavman::RefreshPausedFrame()
 {
-    if (Graph()->LogicalState() == TFilterState::Running)
+    // No file was ever opened: no picture to refresh.
+    if (!GraphMade() || Graph()->LogicalState() == TFilterState::Running)
         return;
     // One frame forward and back from the position read once: just after the first
     // seek the position may not be readable yet, and the step back would land at 0.
@@ -544,11 +545,18 @@ int64_t TTimerNavman::RefreshPosition()
 
 void TTimerNavman::SetVitesse(bool unclocked)
 {
+    if (!GraphMade()) {
+        // No file was ever opened: the graph takes the choice when it is made.
+        if (OnVitesse)
+            OnVitesse(unclocked);
+        SetClocked(!unclocked);
+        return;
+    }
     const bool wasPlaying = Graph()->LogicalState() == TFilterState::Running;
     Stop();
     if (OnVitesse)
         OnVitesse(unclocked);
-    Graph()->SetSyncSource(!unclocked);
+    SetClocked(!unclocked);
     Play();
     if (!wasPlaying)
         Pause();

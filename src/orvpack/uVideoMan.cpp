@@ -43,17 +43,11 @@ TVideoMan::TVideoMan(QObject* owner, const TStatusTextBinding& statusText)
     InitFilterRecs();
     m_decoders = std::make_unique<TDecoderMan>();
     m_decoders->SetLinks(&DefaultVideoLinks(), &UserVideoLinks(), NoVideoDecoderRec());
-    if (RegisterOrvElements())
-        m_framesNotifier = TElementRef::Adopt(gst_element_factory_make(kFramesNotifierFactory, nullptr));
-    if (m_framesNotifier) {
-        m_framesRec = FindRecord(kFramesNotifierClsid, QStringLiteral("FramesNotifier de Orvalis"), fkInstance);
-        if (!m_framesRec)
-            m_framesRec = NewFilterRec(kFramesNotifierClsid, QStringLiteral("FramesNotifier de Orvalis"), fkInstance);
-        SetInstance(m_framesRec, m_framesNotifier.get());
-        m_decoders->Extra[0] = m_framesRec;
-    } else {
-        qCWarning(lcOrvPack) << "video manager: the frames notifier element could not be made";
-    }
+    // The record's element is made when a chain first takes it in.
+    m_framesRec = FindRecord(kFramesNotifierClsid, QStringLiteral("FramesNotifier de Orvalis"), fkInstance);
+    if (!m_framesRec)
+        m_framesRec = NewFilterRec(kFramesNotifierClsid, QStringLiteral("FramesNotifier de Orvalis"), fkInstance);
+    m_decoders->Extra[0] = m_framesRec;
 }
 
 TVideoMan::~TVideoMan()

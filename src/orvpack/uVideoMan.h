@@ -76,6 +76,5 @@ private:
     QPointer<QWidget> m_statusText;
     QPointer<QLabel> m_statusPicture;
     std::unique_ptr<TDecoderMan> m_decoders;
-    TElementRef m_framesNotifier;
     TFilterRec* m_framesRec = nullptr;
 };

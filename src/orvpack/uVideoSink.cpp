@@ -78,8 +78,12 @@ GstElement* AppSinkOf(GstElement* bin)
 
 TVideoSink::TVideoSink(const QString& rendererName) : TMediaRenderer(TElementRef(), rendererName)
 {
+}
+
+void TVideoSink::MakeSink()
+{
     GstElement* appsink = nullptr;
-    m_sink = TElementRef::Adopt(MakeVideoBin(rendererName, &appsink));
+    m_sink = TElementRef::Adopt(MakeVideoBin(RendererName(), &appsink));
     if (!appsink)
         return;
     GstAppSinkCallbacks callbacks = {};

@@ -67,6 +67,9 @@ public:
     // Forgets the newest frame (a new file starts with no picture).
     void ClearFrame();
 
+protected:
+    void MakeSink() override;
+
 private:
     static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
     static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);

@@ -294,6 +294,8 @@ TEST(Playback, EmptyCatalogueWelcomes)
     EXPECT_FALSE(run.form->NavBar->isVisible());
     EXPECT_FALSE(run.form->GaugeVolume->isVisible());
     EXPECT_EQ(run.form->BuildThread()->Builds(), 0);
+    // With nothing to play the window never made a pipeline (nor waited for GStreamer).
+    EXPECT_FALSE(run.form->navman->GraphMade());
 }
 
 TEST(Playback, AFolderListingNamesEachFolderThenSaysReady)

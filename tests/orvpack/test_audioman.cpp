@@ -199,6 +199,28 @@ TEST_F(AudioMan, NextDecoderWithoutARecordNamesNothing)
 }
 
 // Without a sound server the picture plays on and the log says so once.
+TEST(AudioOutput, MadeAtItsFirstUseWithTheVolumeSetBefore)
+{
+    ASSERT_TRUE(EnsureGstInit());
+    GstElement* output = gst_element_factory_make("fakesink", nullptr);
+    gst_object_ref_sink(output);  // the test's own reference
+    {
+        TAudioRenderer unused(QStringLiteral("Orv Audio Renderer"), GST_ELEMENT(gst_object_ref(output)));
+    }
+    // A renderer never used lets go of the output it was given.
+    EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(output), 1);
+    {
+        TAudioRenderer r(QStringLiteral("Orv Audio Renderer"), GST_ELEMENT(gst_object_ref(output)));
+        r.SetVolume(5000);
+        ASSERT_TRUE(r.Renderer());
+        EXPECT_EQ(r.VolumeDb(), VolumeToHundredthsDb(5000));
+        EXPECT_NEAR(r.Gain(), HundredthsDbToGain(VolumeToHundredthsDb(5000)), 1e-6);
+        EXPECT_NE(GST_OBJECT_PARENT(output), nullptr) << "the output sits inside the renderer's bin";
+    }
+    EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(output), 1);
+    gst_object_unref(output);
+}
+
 TEST(AudioOutput, NoDeviceStillPlaysThePicture)
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/cinelune-test");

@@ -287,6 +287,34 @@ TEST(GraphState, WaitGivesUpAfterItsLimitAndStillReports)
     EXPECT_EQ(states, std::vector<TGrapheManState>{gmPaused});
 }
 
+TEST(GraphState, NothingIsBuiltBeforeTheFirstFile)
+{
+    const QString clip = graphtest::VideoAudioClip();
+    if (clip.isEmpty())
+        FAIL() << "ffmpeg unavailable";
+    Player<TGrapheMan> p;
+    // A window that opens no file never waits for GStreamer: no pipeline, no observers,
+    // even after the resets a clear or a close makes.
+    p.man.ResetPlaybackGraph(p.chain);
+    p.man.SetClocked(false);  // a preference applied at start
+    EXPECT_FALSE(p.man.GraphMade());
+    EXPECT_FALSE(p.chain.VideoNotifier);
+    EXPECT_FALSE(p.chain.AudioNotifier);
+    ASSERT_EQ(p.Open(clip), kOpenVideoAudio);
+    EXPECT_TRUE(p.man.GraphMade());
+    ASSERT_TRUE(p.chain.VideoNotifier);
+    ASSERT_TRUE(p.chain.AudioNotifier);
+    EXPECT_TRUE(p.man.Graph()->Contains(p.chain.VideoNotifier.get()));
+    EXPECT_FALSE(p.man.Graph()->Clocked()) << "the choice made before reaches the graph";
+    EXPECT_TRUE(p.Preroll());
+    EXPECT_GT(p.video.FramesDrawn(), 0);
+    // From then on a reset renews the observers as before.
+    GstElement* before = p.chain.VideoNotifier.get();
+    p.man.ResetPlaybackGraph(p.chain);
+    ASSERT_TRUE(p.chain.VideoNotifier);
+    EXPECT_NE(p.chain.VideoNotifier.get(), before);
+}
+
 TEST(GraphState, OpensOnABuildThread)
 {
     const QString clip = graphtest::VideoAudioClip();
