@@ -189,8 +189,11 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     PopupMenu->AttachTo(this);
     PopupMenu->AttachTo(vidman->Plate());
     PopupMenu->AttachTo(vidman->PreviewForm());
-    CreateOptionsPage();
-    am->SetOptionsFrame(OptionsFrame);
+    // The options page is made when it is first shown, showing the values of then.
+    am->OptionsFrameMaker = [this] {
+        CreateOptionsPage();
+        return OptionsFrame;
+    };
     // The about page is made when it is first shown.
     am->AboutFrameMaker = [this] {
         AboutFrame = new TAboutFrame(this);
@@ -385,6 +388,25 @@ void Tmainform::CreateOptionsPage()
         }
         al->waExtensions->SetValue(list.join(QLatin1Char(';')));
     };
+    // What the actions hold now; their changes show as they come.
+    o->ShowPrefsMode(int(gp->Mode()));
+    if (m_base)
+        o->ShowFile(o->feBase, m_base->al->waFichierBase->Value());
+    o->ShowFile(o->feExifTool, al->waFichierExifTool->Value());
+    o->ShowFolder(o->deOuvrir, al->waDossierOuvrir->Value());
+    o->ShowFolder(o->deFavori, al->waDossierFavori->Value());
+    o->ShowFolder(o->dePrivate, al->waPrivateFolder->Value());
+    o->ShowUsePrivateFilters(al->baUsePrivateFilters->Value());
+    o->ShowHWDecoder(al->iaHWDecoder->Value());
+    o->ShowCuvidDxva(al->baEnableCuvidDxva->Value());
+    o->ShowExtensions(m_extensions.join(QLatin1Char(';')));
+}
+
+TOptionsFrame* Tmainform::Options()
+{
+    if (!OptionsFrame)
+        am->SetOptionsFrame(am->OptionsFrameMaker());
+    return OptionsFrame;
 }
 
 bool Tmainform::ChooseCatalogueFile(const QString& file)
@@ -395,7 +417,7 @@ bool Tmainform::ChooseCatalogueFile(const QString& file)
                   QStringLiteral("Impossible d'utiliser « %1 » comme base de données : %2.\n"
                                  "La base de données actuelle reste ouverte.")
                       .arg(file, why));
-        if (m_base)
+        if (m_base && OptionsFrame)
             OptionsFrame->ShowFile(OptionsFrame->feBase, m_base->al->waFichierBase->Value());
         return false;
     }
@@ -411,7 +433,8 @@ bool Tmainform::ChooseExifTool(const QString& file)
         ShowError(QStringLiteral("Exiftool"),
                   QStringLiteral("« %1 » n'est pas un programme : ce fichier ne peut pas servir d'Exiftool.")
                       .arg(file));
-        OptionsFrame->ShowFile(OptionsFrame->feExifTool, al->waFichierExifTool->Value());
+        if (OptionsFrame)
+            OptionsFrame->ShowFile(OptionsFrame->feExifTool, al->waFichierExifTool->Value());
         return false;
     }
     al->waFichierExifTool->SetValue(file);

@@ -83,7 +83,9 @@ public:
     TGaugeVolume* GaugeVolume = nullptr;
     TMainStatusBar* StatusBar = nullptr;
     TSRFichierBloc* Dummy = nullptr;  // the block size template, hidden
-    TOptionsFrame* OptionsFrame = nullptr;
+    TOptionsFrame* OptionsFrame = nullptr;  // null until the options page first shows
+    // The options page, made first when there is none yet.
+    TOptionsFrame* Options();
     TAboutFrame* AboutFrame = nullptr;  // made when the about page first shows
     TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text
     TMainPopupMenu* PopupMenu = nullptr;

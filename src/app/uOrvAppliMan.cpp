@@ -80,6 +80,8 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
                    .HookTrueApply = [](M& m) {
                        SetQuietly(m.caAbout, false);
                        SetQuietly(m.caCustom, false);
+                       if (!m.m_optionsFrame && m.OptionsFrameMaker)
+                           m.SetOptionsFrame(m.OptionsFrameMaker());
                        m.ShowPage(m.m_optionsFrame, m.m_optionsPanel, true);
                    },
                    .HookFalseApply = [](M& m) { m.ShowPage(m.m_optionsFrame, m.m_optionsPanel, false); }},
@@ -175,9 +177,6 @@ TOrvAppliMan::TOrvAppliMan(QWidget* owner) : TOrvActionComponent(owner)
     m_switch = new TOrvSwitch(this);
     m_host = new TOrvScript(this);
 
-    m_optionsClose = new TLinkEdit(nullptr);
-    m_optionsClose->setObjectName(QStringLiteral("leOptionsClose"));
-    m_optionsClose->hide();
     SetImages(SharedImageList(TSharedImages::Orvalis));
 }
 
@@ -199,12 +198,7 @@ TScriptForm* TOrvAppliMan::ScriptForm()
     return m_scriptForm.get();
 }
 
-TOrvAppliMan::~TOrvAppliMan()
-{
-    // The closing link belongs to the options frame once it is set; otherwise to us.
-    if (m_optionsClose && !m_optionsClose->parent())
-        delete m_optionsClose;
-}
+TOrvAppliMan::~TOrvAppliMan() = default;
 
 THelpForm* TOrvAppliMan::HelpForm()
 {
@@ -263,7 +257,9 @@ void TOrvAppliMan::SetOptionsFrame(QWidget* frame)
         return;
     frame->setParent(m_optionsPanel);
     frame->hide();
-    m_optionsClose->setParent(frame);
+    // The closing link belongs to the frame.
+    m_optionsClose = new TLinkEdit(frame);
+    m_optionsClose->setObjectName(QStringLiteral("leOptionsClose"));
     m_optionsClose->setFrameShape(QFrame::NoFrame);
     m_optionsClose->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_optionsClose->setAutoFillBackground(false);
@@ -323,7 +319,7 @@ void TOrvAppliMan::SetAboutFrame(TAboutFrame* frame)
 void TOrvAppliMan::SetOptionsCloseVisible(bool visible)
 {
     m_optionsCloseVisible = visible;
-    if (m_optionsFrame)
+    if (m_optionsClose)
         m_optionsClose->setVisible(visible);
 }
 
@@ -360,7 +356,7 @@ void TOrvAppliMan::PlacePanels()
 
 void TOrvAppliMan::PlaceOptionsClose()
 {
-    if (!m_optionsFrame)
+    if (!m_optionsFrame || !m_optionsClose)
         return;
     m_optionsClose->move(m_optionsFrame->width() - 16 - m_optionsClose->width(),
                          m_optionsFrame->height() - 16 - m_optionsClose->height());

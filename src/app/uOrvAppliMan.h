@@ -5,6 +5,7 @@
 // and the one switch component of the program.
 #include "actions/uScriptAction.h"
 #include "actions/uWndComponent.h"
+#include "controls/uLinkEdit.h"
 #include "uAboutFrame.h"
 
 #include <QPointer>
@@ -17,7 +18,6 @@ template <class C>
 class TActionTable;
 class QFrame;
 class TCustomOrvActionList;
-class TLinkEdit;
 class TOrvScript;
 class TOrvSwitch;
 class THelpForm;
@@ -62,6 +62,8 @@ public:
     void SetWinControl(QWidget* w);
     QWidget* OptionsFrame() const { return m_optionsFrame; }
     void SetOptionsFrame(QWidget* frame);
+    // Makes the options frame when the page first shows without one.
+    std::function<QWidget*()> OptionsFrameMaker;
     QWidget* CustomFrame() const { return m_customFrame; }
     void SetCustomFrame(QWidget* frame);
     TAboutFrame* AboutFrame() const { return m_aboutFrame; }
@@ -117,7 +119,7 @@ private:
     QPointer<QWidget> m_optionsFrame, m_customFrame;
     QPointer<TAboutFrame> m_aboutFrame;
     QFrame *m_optionsPanel = nullptr, *m_customPanel = nullptr, *m_aboutPanel = nullptr;
-    TLinkEdit* m_optionsClose = nullptr;
+    QPointer<TLinkEdit> m_optionsClose;  // made with the options frame, its child
     std::unique_ptr<THelpForm> m_helpForm;
     QList<QPair<QString, QPointer<TCustomOrvActionList>>> m_helpPages;  // waiting for the page
     std::unique_ptr<TScriptForm> m_scriptForm;

@@ -153,8 +153,8 @@ TEST(Shell, PortableWritesTheIniAndTheNextStartReadsIt)
     EXPECT_FALSE(again.form->al->caVideoRight->Checked());
     EXPECT_FALSE(again.form->VideoRight());
     EXPECT_EQ(again.form->al->iaHWDecoder->Value(), 2);
-    EXPECT_TRUE(again.form->OptionsFrame->rgHWDecoderButtons->button(2)->isChecked());
-    EXPECT_TRUE(again.form->OptionsFrame->rgPrefsButtons->button(1)->isChecked());
+    EXPECT_TRUE(again.form->Options()->rgHWDecoderButtons->button(2)->isChecked());
+    EXPECT_TRUE(again.form->Options()->rgPrefsButtons->button(1)->isChecked());
 }
 
 TEST(Shell, NormalWritesTheHive)
@@ -202,7 +202,7 @@ TEST(Shell, FunctionKeysSwitchTheSidePages)
     EXPECT_TRUE(am.OptionsPanel()->isVisible());
     // The panel centres its frame.
     const QRect panel = am.OptionsPanel()->rect();
-    EXPECT_EQ(w.OptionsFrame->x(), (panel.width() - w.OptionsFrame->width()) / 2);
+    EXPECT_EQ(w.Options()->x(), (panel.width() - w.Options()->width()) / 2);
 
     am.CustomLinkClick("closeOptions");  // "cliquez ici"
     EXPECT_FALSE(am.caOptions->Checked());
@@ -288,7 +288,7 @@ TEST(Shell, OptionsPageRefusesBadFilesAndKeepsWhatWasThere)
     EXPECT_TRUE(run.errors[0].contains("Impossible d'utiliser")) << run.errors[0].toStdString();
     EXPECT_EQ(run.base->CatalogueFile(), before);
     EXPECT_NE(run.base->Connection(), nullptr);
-    EXPECT_EQ(w.OptionsFrame->feBase->FileName(), before);
+    EXPECT_EQ(w.Options()->feBase->FileName(), before);
 
     // A good new file is taken.
     EXPECT_TRUE(w.ChooseCatalogueFile(dir.path() + "/autre/Cinelune.db3"));
@@ -319,9 +319,9 @@ TEST(Shell, AcceptedExtensionsAreASetting)
     EXPECT_TRUE(w.AcceptsExtension(".mp4"));
     EXPECT_TRUE(w.AcceptsExtension(".lrf"));
     EXPECT_FALSE(w.AcceptsExtension(".mkv"));
-    w.OptionsFrame->edExtensions->setText("mkv, .MOV;.webm");
-    w.OptionsFrame->edExtensions->setModified(true);
-    emit w.OptionsFrame->edExtensions->editingFinished();
+    w.Options()->edExtensions->setText("mkv, .MOV;.webm");
+    w.Options()->edExtensions->setModified(true);
+    emit w.Options()->edExtensions->editingFinished();
     EXPECT_EQ(w.al->waExtensions->Value(), ".mkv;.mov;.webm");
     EXPECT_TRUE(w.AcceptsExtension(".mov"));
     EXPECT_FALSE(w.AcceptsExtension(".mp4"));

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     form->am->caOptions->SetChecked(true);
     const char* tabs[] = {"options-preferences", "options-fichiers", "options-dossiers", "options-hardware"};
     for (int i = 0; i < 4; ++i) {
-        form->OptionsFrame->pc->setCurrentIndex(i);
+        form->Options()->pc->setCurrentIndex(i);
         ok = Save(form.get(), out + "/" + tabs[i] + ".png") && ok;
     }
     form->am->caAbout->SetChecked(true);
