@@ -46,6 +46,9 @@ TFilterGraph* TGrapheMan::Graph() const
             // Streaming thread: the end of the stream is handled on the main thread.
             PostMessage(wnd, WM_ORV_GRAPHEVENT, hr, m_generation.load());
         };
+        // A choice made while the graph is being made is not lost: it is applied here
+        // or by SetClocked, never by neither.
+        std::lock_guard lock(m_clockLock);
         graph->SetSyncSource(m_clocked);
         m_graph = std::move(graph);
         m_graphMade = true;
@@ -55,9 +58,10 @@ TFilterGraph* TGrapheMan::Graph() const
 
 void TGrapheMan::SetClocked(bool clocked)
 {
+    std::lock_guard lock(m_clockLock);
     m_clocked = clocked;
     if (m_graphMade)
-        Graph()->SetSyncSource(clocked);
+        m_graph->SetSyncSource(clocked);
 }
 
 void TGrapheMan::SetGraphEdit(bool on)

@@ -117,7 +117,8 @@ private:
     mutable std::once_flag m_graphOnce;
     mutable std::unique_ptr<TFilterGraph> m_graph;
     mutable std::atomic<bool> m_graphMade{false};
-    std::atomic<bool> m_clocked{true};
+    mutable std::mutex m_clockLock;  // the choice and the graph's making, in one order
+    bool m_clocked = true;
     HWND m_wnd = 0;
     int m_waitCount = 0;
     bool m_fast = false;
