@@ -166,7 +166,9 @@ void Tmainform::BindPlaybackHandlers()
     m_moveTimer = new QTimer(this);
     m_moveTimer->setSingleShot(true);
     m_moveTimer->setInterval(150);
-    connect(m_moveTimer, &QTimer::timeout, this, [this] { navman->RefreshPausedFrame(); });
+    // navman as the context: a move still pending while the window's parts are
+    // destroyed (the file box handles events as its worker stops) never reaches it.
+    connect(m_moveTimer, &QTimer::timeout, navman, [nav = navman] { nav->RefreshPausedFrame(); });
     preview->installEventFilter(this);
 
     m_pictureKeys = new TPictureKeys(navman, this);
