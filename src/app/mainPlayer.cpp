@@ -404,8 +404,7 @@ void Tmainform::CreateOptionsPage()
 
 TOptionsFrame* Tmainform::Options()
 {
-    if (!OptionsFrame)
-        am->SetOptionsFrame(am->OptionsFrameMaker());
+    am->MadeOptionsFrame();
     return OptionsFrame;
 }
 

@@ -80,9 +80,7 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
                    .HookTrueApply = [](M& m) {
                        SetQuietly(m.caAbout, false);
                        SetQuietly(m.caCustom, false);
-                       if (!m.m_optionsFrame && m.OptionsFrameMaker)
-                           m.SetOptionsFrame(m.OptionsFrameMaker());
-                       m.ShowPage(m.m_optionsFrame, m.m_optionsPanel, true);
+                       m.ShowPage(m.MadeOptionsFrame(), m.m_optionsPanel, true);
                    },
                    .HookFalseApply = [](M& m) { m.ShowPage(m.m_optionsFrame, m.m_optionsPanel, false); }},
         TActionRow{ORV_ACTION(M, caCustom), .ScriptName = "Custom", .Caption = "Custom",
@@ -248,6 +246,13 @@ void TOrvAppliMan::SetWinControl(QWidget* w)
             p->setParent(w), p->hide();
     }
     PlacePanels();
+}
+
+QWidget* TOrvAppliMan::MadeOptionsFrame()
+{
+    if (!m_optionsFrame && OptionsFrameMaker)
+        SetOptionsFrame(OptionsFrameMaker());
+    return m_optionsFrame;
 }
 
 void TOrvAppliMan::SetOptionsFrame(QWidget* frame)

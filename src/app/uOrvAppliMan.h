@@ -64,6 +64,8 @@ public:
     void SetOptionsFrame(QWidget* frame);
     // Makes the options frame when the page first shows without one.
     std::function<QWidget*()> OptionsFrameMaker;
+    // The options frame, made by OptionsFrameMaker first when there is none.
+    QWidget* MadeOptionsFrame();
     QWidget* CustomFrame() const { return m_customFrame; }
     void SetCustomFrame(QWidget* frame);
     TAboutFrame* AboutFrame() const { return m_aboutFrame; }

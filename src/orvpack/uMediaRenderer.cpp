@@ -18,7 +18,6 @@ GstElement* TMediaRenderer::Renderer() const
     std::call_once(m_once, [this] {
         if (!m_sink)
             const_cast<TMediaRenderer*>(this)->MakeSink();
-        m_made = true;
     });
     return m_sink.get();
 }

@@ -37,13 +37,10 @@ public:
 protected:
     // Builds m_sink; runs once, at the first need of the element.
     virtual void MakeSink() {}
-    // Whether the element was asked for yet: a destructor's question, never making it.
-    bool SinkMade() const { return m_made.load(); }
     TElementRef m_sink;
 
 private:
     mutable std::once_flag m_once;
-    mutable std::atomic<bool> m_made{false};
     QString m_name;
     QPointer<TGrapheMan> m_graph;
 };
