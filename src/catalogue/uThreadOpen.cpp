@@ -5,6 +5,7 @@
 #include "uCleanPath.h"
 #include "uBaseVideoFichiers.h"
 #include "uExifPool.h"
+#include "uFolderRead.h"
 #include "uListStatements.h"
 #include "uPlayList.h"
 #include "uOrvFileBox.h"
@@ -16,8 +17,6 @@
 #include <QStringDecoder>
 #include <sqlite3.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,65 +41,9 @@ constexpr size_t kStepsPerProcess = 4;
 // ahead; a stretch of unchanged files ends the reading ahead, so a warm listing runs
 // each lookup once.
 constexpr int kReadAheadStretch = 16;
-
-struct TDirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
-// A folder handle for looking at its entries by name, closed with its owner.
-class TFolderHandle {
-public:
-    TFolderHandle() = default;
-    TFolderHandle(const TFolderHandle&) = delete;
-    TFolderHandle& operator=(const TFolderHandle&) = delete;
-    ~TFolderHandle() { Close(); }
-    int Get(const QByteArray& folder)
-    {
-        if (m_fd < 0)
-            m_fd = open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        return m_fd;
-    }
-    void Close()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-bool HasWildcards(const QString& mask)
-{
-    return mask.contains(u'*') || mask.contains(u'?');
-}
-
-// '*' and '?' only, as the patterns of the open dialogs and playlists mean them;
-// every other character (brackets included) stands for itself.
-bool WildcardMatch(const QString& mask, const QString& name)
-{
-    if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
-        return true;
-    qsizetype m = 0, n = 0, starM = -1, starN = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
-            ++m;
-            ++n;
-        } else if (m < mask.size() && mask[m] == u'*') {
-            starM = m++;
-            starN = n;
-        } else if (starM >= 0) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == u'*')
-        ++m;
-    return m == mask.size();
-}
+// Sub-folders read ahead on the folder reader's thread while the listing writes the
+// records of the folder before them.
+constexpr size_t kFoldersAhead = 4;
 
 bool UnderSystemTree(const QString& path)
 {
@@ -253,6 +196,8 @@ void TThreadOpen::RunJob()
         m_readAhead = m_pool ? kReadAheadStretch : 0;
         TListStatements statements(m_job.Db, m_job.TableName);
         m_statements = &statements;
+        TFolderReadAhead folders;
+        m_folders = &folders;
         m_box->RaiseOpenStart();
         try {
             switch (m_job.Kind) {
@@ -311,6 +256,7 @@ void TThreadOpen::RunJob()
         m_exif = nullptr;
         m_pool = nullptr;
         m_statements = nullptr;
+        m_folders = nullptr;
     }
     Abort = false;
     Busy = false;
@@ -343,31 +289,15 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     const QString mask = pattern.mid(slash + 1);
     if (folder.isEmpty() || mask.isEmpty() || UnderSystemTree(folder.chopped(1)))
         return 0;
-    struct stat folderStat {};
-    if (stat(QFile::encodeName(folder).constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
-        return 0;
 
-    // Names first, then the work: the folder is not held open while files are listed.
-    std::vector<QString> names;
-    if (!HasWildcards(mask)) {
-        struct stat st {};
-        if (lstat(QFile::encodeName(folder + mask).constData(), &st) == 0)
-            names.push_back(mask);
-    } else {
-        std::unique_ptr<DIR, TDirCloser> dir(opendir(QFile::encodeName(folder).constData()));
-        if (!dir)
-            return 0;  // no permission, vanished: nothing to see here
-        while (const dirent* e = readdir(dir.get())) {
-            const QString name = QFile::decodeName(e->d_name);
-            if (name == QLatin1String(".") || name == QLatin1String(".."))
-                continue;
-            if (WildcardMatch(mask, name))
-                names.push_back(name);
-        }
-    }
+    // Names and their status first, then the work: the folder is not held open while
+    // files are listed.
+    const TFolderContents contents = m_folders ? m_folders->Take(folder, mask) : ReadFolderContents(folder, mask);
+    if (!contents.isFolder)
+        return 0;
     // A folder listed whole is reported even when empty: its "." matches, as the
     // first entry of any folder would.
-    if (names.empty() && !(recursive && HasWildcards(mask) && WildcardMatch(mask, QStringLiteral("."))))
+    if (contents.entries.empty() && !(recursive && HasWildcards(mask) && WildcardMatch(mask, QStringLiteral("."))))
         return 0;
     {
         std::lock_guard lock(m_folderLock);
@@ -376,49 +306,52 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     if (recursive)
         FolderFound(folder);
 
+    // The sub-folders this scan enters, in order: the next few are read ahead.
+    std::vector<std::pair<QString, QString>> subFolders;
+    if (recursive && m_folders)
+        for (const TFolderEntry& e : contents.entries)
+            if (e.seen && S_ISDIR(e.st.st_mode) && MayEnter(folder + e.name, contents.folderStat, e.st))
+                subFolders.emplace_back(folder + e.name + u'/', e.name != mask ? mask : QStringLiteral("*.*"));
+    for (size_t i = 0; i < subFolders.size() && i < kFoldersAhead; ++i)
+        m_folders->Ask(subFolders[i].first, subFolders[i].second);
+    size_t entered = 0;
+
     // Many names: their stored rows are looked up together.
-    const bool together = m_statements && HasWildcards(mask) && names.size() >= kLookUpTogetherFrom;
+    const bool together = m_statements && HasWildcards(mask) && contents.entries.size() >= kLookUpTogetherFrom;
     if (together)
         m_statements->EnterFolder(folder);
     int count = 0;
-    // Entries are looked at through the folder's handle, one step of path lookup
-    // instead of the whole path each; the handle is let go while a sub-folder is
-    // scanned, so a deep tree never holds more than one open.
-    const QByteArray nativeFolder = QFile::encodeName(folder);
-    TFolderHandle handle;
-    for (const QString& name : names) {
+    for (const TFolderEntry& e : contents.entries) {
         if (Abort)
             break;
         CommitIfDue(false);
-        const QString path = folder + name;
-        struct stat st {};
-        const int fd = handle.Get(nativeFolder);
-        const int rc = fd >= 0 ? fstatat(fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW)
-                               : lstat(QFile::encodeName(path).constData(), &st);
-        if (rc != 0)
+        if (!e.seen)
             continue;  // vanished since the folder was read
+        const QString path = folder + e.name;
+        struct stat st = e.st;
         bool regular = S_ISREG(st.st_mode);
         if (S_ISDIR(st.st_mode)) {
-            if (recursive && MayEnter(path, folderStat, st)) {
-                handle.Close();
-                Scan(name != mask ? path + u'/' + mask : path + QStringLiteral("/*.*"), true);
+            if (recursive && MayEnter(path, contents.folderStat, st)) {
+                if (m_folders && entered + kFoldersAhead < subFolders.size())
+                    m_folders->Ask(subFolders[entered + kFoldersAhead].first,
+                                   subFolders[entered + kFoldersAhead].second);
+                ++entered;
+                Scan(e.name != mask ? path + u'/' + mask : path + QStringLiteral("/*.*"), true);
             }
             continue;
         }
         if (S_ISLNK(st.st_mode)) {
-            struct stat target {};
-            const bool resolves = stat(QFile::encodeName(path).constData(), &target) == 0;
-            if (resolves && S_ISDIR(target.st_mode))
+            if (e.resolves && S_ISDIR(e.target.st_mode))
                 continue;  // links to folders are not followed
-            regular = resolves && S_ISREG(target.st_mode);
-            st = target;  // a link lists as the file it names
+            regular = e.resolves && S_ISREG(e.target.st_mode);
+            st = e.target;  // a link lists as the file it names
         }
         ++count;
         ++Count;
         // Pipes, sockets and devices are seen but never opened.
         if (!regular)
             continue;
-        const QString ext = ExtractFileExt(name).toLower();
+        const QString ext = ExtractFileExt(e.name).toLower();
         const bool zip = m_job.IncludeZip && ext == QLatin1String(".zip");
         if ((zip || Accepted(ext)) && !Abort)
             zip ? ListArchive(path) : ListFile(path, &st);

@@ -20,6 +20,7 @@ class TListStatements;
 class TBaseSRFichier;
 class TExifRunner;
 class TExifPool;
+class TFolderReadAhead;
 struct sqlite3;
 struct stat;
 
@@ -133,6 +134,7 @@ private:
     std::deque<TListStep> m_steps;
     int m_readAhead = 0;  // files still to read ahead since the last that needed its Exif
     TListStatements* m_statements = nullptr;
+    TFolderReadAhead* m_folders = nullptr;
     qint64 m_txStart = -1;             // ms clock of the open transaction, -1 when none
     qint64 m_txChanges = 0;            // the connection's changes when it began
     qint64 m_txTouched = 0;            // the rows marked listed by then

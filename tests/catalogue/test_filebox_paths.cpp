@@ -1,11 +1,14 @@
 // Where the file box looks and how it names what it finds: one spelling per file,
-// mounted file systems inside a folder, empty folders, the clipboard's file lists,
+// the walk's order with folders read ahead, mounted file systems inside a folder,
+// empty folders, the clipboard's file lists,
 // the open dialog's filter, and a catalogue replaced under a running job.
 #include "test_filebox_fixture.h"
 #include "catalogue/uCleanPath.h"
+#include "catalogue/uFolderRead.h"
 #include "catalogue/uPastedFiles.h"
 
 #include <QClipboard>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -89,6 +92,87 @@ TEST_F(FileBoxTest, EmptyFoldersAreReportedToo)
     folders.sort();
     EXPECT_EQ(folders, QStringList({"folder e/", "folder e/also empty/", "folder e/empty/", "folder e/empty/deeper/"}));
     EXPECT_EQ(box->SeenCount(), 0);
+}
+
+namespace {
+
+// The walk a listing owes: each folder's entries in the folder's own order, a
+// sub-folder walked where it stands among them.
+void referenceWalk(const QString& root, const QString& folder, QStringList& out)
+{
+    out << "folder " + QDir(root).relativeFilePath(folder) + '/';
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (info.isDir() && !info.isSymLink())
+            referenceWalk(root, info.filePath(), out);
+        else if (info.suffix() == "mp4")
+            out << "file " + info.fileName();
+    }
+}
+
+} // namespace
+
+TEST_F(FileBoxTest, FoldersReadAheadKeepTheWalksOrder)
+{
+    // More sub-folders than are read ahead at once, nested, files between them.
+    for (int a = 0; a < 7; ++a) {
+        writeFile(path(QStringLiteral("w/top%1.mp4").arg(a)), {});
+        for (int b = 0; b < 3; ++b) {
+            writeFile(path(QStringLiteral("w/s%1/f%2.mp4").arg(a).arg(b)), {});
+            writeFile(path(QStringLiteral("w/s%1/sub%2/g%1%2.mp4").arg(a).arg(b)), {});
+        }
+    }
+    QDir().mkpath(path("w/s3/empty"));
+    ASSERT_TRUE(QFile::link(path("w/s1"), path("w/s2/link to s1")));  // a link to a folder is not followed
+    QStringList expected;
+    referenceWalk(tmp.path(), path("w"), expected);
+    for (int pass = 0; pass < 2; ++pass) {  // new records, then unchanged ones
+        log.clear();
+        box->OpenFolder(path("w"));
+        waitIdle();
+        QStringList walked = log;
+        walked.removeAll("start");
+        walked.removeAll("end");
+        EXPECT_EQ(walked, expected) << "pass " << pass;
+    }
+}
+
+TEST(FolderReadAhead, GivesWhatReadingNowWouldInAnyOrder)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + '/';
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j <= i; ++j)
+            writeFile(root + QStringLiteral("d%1/clip%2.mp4").arg(i).arg(j), QByteArray(j, 'x'));
+    auto names = [](const TFolderContents& c) {
+        QStringList out;
+        for (const TFolderEntry& e : c.entries)
+            out << QStringLiteral("%1:%2:%3").arg(e.name).arg(e.seen).arg(qint64(e.st.st_size));
+        return out;
+    };
+    {
+        TFolderReadAhead ahead;
+        for (int i = 0; i < 4; ++i)
+            ahead.Ask(root + QStringLiteral("d%1/").arg(i), "*.mp4");
+        // Taken out of order, one never asked, one asked twice, a folder that is not there.
+        for (int i : {3, 5, 0, 2, 1, 4}) {
+            const QString folder = root + QStringLiteral("d%1/").arg(i);
+            ahead.Ask(folder, "*.mp4");
+            const TFolderContents got = ahead.Take(folder, "*.mp4");
+            EXPECT_TRUE(got.isFolder);
+            EXPECT_EQ(got.entries.size(), size_t(i + 1));
+            EXPECT_EQ(names(got), names(ReadFolderContents(folder, "*.mp4"))) << i;
+        }
+        ahead.Ask(root + "missing/", "*.*");
+        EXPECT_FALSE(ahead.Take(root + "missing/", "*.*").isFolder);
+        // Asked and never taken: dropped with the reader, which must not wait for them.
+        for (int i = 0; i < 200; ++i)
+            ahead.Ask(root + QStringLiteral("d%1/").arg(i % 6), QStringLiteral("*%1").arg(i));
+    }
+    // A mask without wildcards names one entry, when it exists.
+    EXPECT_EQ(names(ReadFolderContents(root + "d2/", "clip1.mp4")), QStringList{"clip1.mp4:1:1"});
+    EXPECT_TRUE(ReadFolderContents(root + "d2/", "nothing.mp4").entries.empty());
 }
 
 // ---- Mounted file systems: a child in a mount namespace of its own mounts a tmpfs
