@@ -12,6 +12,20 @@ struct TRewinder {
     ~TRewinder() { stmt.Rewind(); }
 };
 
+// The connection's own lock, held across several calls: the main thread shares the
+// connection, and in serialized mode every call (each column read included) would
+// otherwise take and release it on its own.
+class TDbLock {
+public:
+    explicit TDbLock(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m_mutex); }
+    TDbLock(const TDbLock&) = delete;
+    TDbLock& operator=(const TDbLock&) = delete;
+    ~TDbLock() { sqlite3_mutex_leave(m_mutex); }
+
+private:
+    sqlite3_mutex* m_mutex;
+};
+
 } // namespace
 
 TListStatements::TListStatements(sqlite3* db, const QString& table)
@@ -86,6 +100,7 @@ bool TListStatements::Load(TBaseItem* item)
         m_load = PrepareStmt(m_db, QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE numero=?1"), true);
     if (!m_load)
         return false;
+    const TDbLock lock(m_db);
     TRewinder rewind{m_load};
     if (m_load.BindInt64(1, item->Numero) != SQLITE_OK)
         return false;
@@ -141,18 +156,16 @@ TListStatements::TRefresh TListStatements::RefreshUnchanged(TBaseCaption* item, 
                                  true);
     if (!m_refresh || !m_readBack)
         return TRefresh::None;
+    // The mark, its count and the read of the row as marked, with the main thread
+    // kept out of the connection.
+    const TDbLock lock(m_db);
     {
         TRewinder rewind{m_refresh};
         if (m_refresh.BindDouble(1, now) != SQLITE_OK || m_refresh.BindInt64(2, numero) != SQLITE_OK
             || m_refresh.BindText(3, item->Caption) != SQLITE_OK || m_refresh.BindDouble(4, fileTime) != SQLITE_OK)
             return TRefresh::None;
-        // The main thread shares the connection: the count must be this statement's.
-        sqlite3_mutex* const mutex = sqlite3_db_mutex(m_db);
-        sqlite3_mutex_enter(mutex);
-        const bool marked = m_refresh.Step() == SQLITE_DONE && sqlite3_changes(m_db) == 1;
-        sqlite3_mutex_leave(mutex);
         // Nothing written: changed, or the row is another's now.
-        if (!marked)
+        if (m_refresh.Step() != SQLITE_DONE || sqlite3_changes(m_db) != 1)
             return TRefresh::None;
     }
     ++m_touched;
@@ -199,6 +212,7 @@ bool TListStatements::ReadFolder(const QString& folder, TFolderRows& rows)
                               true);
     if (!m_range)
         return false;
+    const TDbLock lock(m_db);
     TRewinder rewind{m_range};
     QString end = folder;
     end.back() = u'0';
