@@ -1,5 +1,7 @@
 #include "uWndComponent.h"
 
+#include <QCoreApplication>
+
 TOrvActionComponent::TOrvActionComponent(QObject* owner) : TCustomOrvActionList(owner)
 {
     m_window = std::make_unique<TMessageWindow>([this](TMessage& m) { WndProc(m); });
@@ -9,6 +11,12 @@ TOrvActionComponent::~TOrvActionComponent()
 {
     // The hidden window goes first, so no message reaches a half-destroyed component.
     m_window.reset();
+}
+
+void TOrvActionComponent::DeliverPostedMessages()
+{
+    if (m_window)
+        QCoreApplication::sendPostedEvents(m_window.get());
 }
 
 void TOrvActionComponent::CreateDesignActions()

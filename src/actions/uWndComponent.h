@@ -42,6 +42,10 @@ public:
     bool Designing() const { return m_designing; }
 
 protected:
+    // Delivers at once the messages other threads posted to this component's window,
+    // and nothing else of the thread's queue.
+    void DeliverPostedMessages();
+
     // Finds an action of this list by identifier, typed; null when missing or of another class.
     template <class A>
     A* Fetch(const QString& id) const

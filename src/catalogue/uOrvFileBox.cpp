@@ -370,7 +370,9 @@ bool TOrvFileBox::WaitForIdle(int ms)
         if (!m_worker->Idle())
             loop.exec();
     }
-    QCoreApplication::sendPostedEvents();
+    // What the job posted last is delivered before the wait ends; the rest of the
+    // thread's queue keeps its turn.
+    DeliverPostedMessages();
     return true;
 }
 
