@@ -63,8 +63,11 @@ QString TOrvalisPreferences::SaveDialogCaption() const
 
 TSavePrefsForm* TOrvalisPreferences::SavePrefsForm()
 {
-    if (!m_dialog)
+    if (!m_dialog) {
         m_dialog = new TSavePrefsForm(m_owner);
+        if (OnDialogMade)
+            OnDialogMade(m_dialog);
+    }
     return m_dialog;
 }
 

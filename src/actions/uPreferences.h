@@ -54,6 +54,8 @@ public:
     // Asks where to save when no mode is chosen yet; false: no choice (the closing is
     // refused). Empty: the exit dialog, shown modally.
     std::function<bool(TSavePreferences& mode)> AskMode;
+    // Runs once, when the exit dialog is made at its first use: its owner dresses it then.
+    std::function<void(TSavePrefsForm* dialog)> OnDialogMade;
 
     TSavePreferences Mode() const { return m_mode; }
     void SetMode(TSavePreferences mode);  // same mode: nothing; else sets the storage up

@@ -39,6 +39,7 @@
 #include "uOptionsFrame.h"
 #include "uOrvAppliMan.h"
 #include "uBuildThread.h"
+#include "uFrench.h"
 #include "uStoreGuard.h"
 #include "uVideoFrame.h"
 
@@ -53,6 +54,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -123,22 +125,23 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     al->SetImages(SharedImageList(TSharedImages::Orvalis));
 
     // 1. The compatibility-layer value (kept for the old store's sake; no effect here).
-    // Its committed hive write waits until the window is up, off the start-up path.
-    QMetaObject::invokeMethod(this, &Tmainform::WriteCompatibilityValue, Qt::QueuedConnection);
+    // Its committed hive write waits until the window is first painted, off the
+    // start-up path (eventFilter).
 
     // 2. Preferences.
     gp = new TOrvalisPreferences(this);
     gp->titre = QStringLiteral("Cinelune");
     gp->version = VersionText() + QStringLiteral(" de ") + TMakerInfo::Name();
     setWindowTitle(VersionText());
-    setWindowIcon(QIcon(QStringLiteral(":/app/cinelune.svg")));
+    setWindowIcon(ProgramIcon());
     gp->OnLoadPrefs = [this](TOrvalisPreferences* p) { LoadPrefs(p); };
     gp->OnSavePrefs = [this](TOrvalisPreferences* p) { SavePrefs(p); };
     gp->OnChangeMode = [this](TSavePreferences mode) {
         if (OptionsFrame)
             OptionsFrame->ShowPrefsMode(int(mode));
     };
-    DressExitDialog();
+    // The exit dialog is made, and dressed, when it is first needed.
+    gp->OnDialogMade = [this](TSavePrefsForm* dialog) { DressExitDialog(dialog); };
     // Filters run last-installed first: this one sees the first show before the
     // preferences read their file.
     installEventFilter(this);
@@ -440,11 +443,10 @@ bool Tmainform::ChooseExifTool(const QString& file)
     return true;
 }
 
-void Tmainform::DressExitDialog()
+void Tmainform::DressExitDialog(TSavePrefsForm* dlg)
 {
     // The exit dialog shows its text through the markup control, with pictures on its
     // three buttons.
-    TSavePrefsForm* dlg = gp->SavePrefsForm();
     SavePrefsMarkup = new TLinkEdit(dlg);
     SavePrefsMarkup->setObjectName(QStringLiteral("leTexte"));
     SavePrefsMarkup->setGeometry(dlg->Texte->geometry());
@@ -705,6 +707,10 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::Show && !m_shown)
         SetAsideCorruptIni(gp->IniFileName());
+    if (watched == this && event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &Tmainform::WriteCompatibilityValue);
+    }
     if (event->type() == QEvent::Move && (watched == this || watched == vidman->PreviewForm()))
         WindowMoved();
     return QWidget::eventFilter(watched, event);

@@ -33,6 +33,7 @@ class TOrvFileBox;
 class TOrvImgSpeedButton;
 class TOrvalisPreferences;
 class TOrvSwitch;
+class TSavePrefsForm;
 class TTimerNavman;
 class TNavBar;
 class TGaugeVolume;
@@ -87,7 +88,7 @@ public:
     // The options page, made first when there is none yet.
     TOptionsFrame* Options();
     TAboutFrame* AboutFrame = nullptr;  // made when the about page first shows
-    TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text
+    TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text, once the dialog is made
     TMainPopupMenu* PopupMenu = nullptr;
 
     TRunLog& RunLog() { return m_log; }
@@ -175,7 +176,7 @@ protected:
 private:
     void CreateToolbar();
     void CreateOptionsPage();
-    void DressExitDialog();
+    void DressExitDialog(TSavePrefsForm* dialog);
     void LoadPrefs(TOrvalisPreferences* p);
     void SavePrefs(TOrvalisPreferences* p);
     void CatalogueOpened(sqlite3* db, const QString& path);
@@ -219,6 +220,7 @@ private:
     TStatusMode m_statusMode = smNormal;
     bool m_videoRight = true;
     bool m_shown = false;
+    bool m_painted = false;
     bool m_ownsImages = false;
     bool m_ownsOrvPackImages = false;
     QStringList m_extensions;

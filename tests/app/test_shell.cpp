@@ -28,6 +28,7 @@
 #include "platform/uHive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -378,8 +379,11 @@ TEST(Shell, ExitDialogShowsItsMarkup)
 {
     QTemporaryDir dir;
     TRun run(dir.path());
+    EXPECT_EQ(run.form->SavePrefsMarkup, nullptr);  // made at the first close, not at the start
+    TSavePrefsForm* dlg = run.form->gp->SavePrefsForm();
     TLinkEdit* text = run.form->SavePrefsMarkup;
     ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->parentWidget(), dlg);
     EXPECT_TRUE(text->PlainText().contains("Voulez-vous enregistrer vos préférences"));
     EXPECT_FALSE(text->toPlainText().contains("<i>"));
     const QString plain = text->toPlainText();
@@ -388,7 +392,6 @@ TEST(Shell, ExitDialogShowsItsMarkup)
     EXPECT_TRUE(c.charFormat().fontItalic());
     c.setPosition(plain.indexOf("soit pour les enregistrer dans le registre") + 1);
     EXPECT_FALSE(c.charFormat().fontItalic());
-    TSavePrefsForm* dlg = run.form->gp->SavePrefsForm();
     for (QPushButton* b : {dlg->NormalBtn, dlg->PortableBtn, dlg->AucunBtn})
         EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
 }
@@ -497,7 +500,11 @@ TEST(Shell, CompatibilityValueLivesAsLongAsTheWindow)
     {
         TRun run(dir.path());
         run.Show();
-        QCoreApplication::processEvents();
+        // Written once the window is painted, off the start-up path.
+        QElapsedTimer clock;
+        clock.start();
+        while (!names().contains(QCoreApplication::applicationFilePath()) && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_TRUE(names().contains(QCoreApplication::applicationFilePath()));
     }
     EXPECT_FALSE(names().contains(QCoreApplication::applicationFilePath()));
