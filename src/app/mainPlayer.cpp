@@ -39,7 +39,6 @@
 #include "uOptionsFrame.h"
 #include "uOrvAppliMan.h"
 #include "uBuildThread.h"
-#include "uFrench.h"
 #include "uStoreGuard.h"
 #include "uVideoFrame.h"
 
@@ -48,6 +47,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -126,14 +126,13 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
 
     // 1. The compatibility-layer value (kept for the old store's sake; no effect here).
     // Its committed hive write waits until the window is first painted, off the
-    // start-up path (eventFilter).
+    // start-up path, with the window's icon (AfterFirstPaint).
 
     // 2. Preferences.
     gp = new TOrvalisPreferences(this);
     gp->titre = QStringLiteral("Cinelune");
     gp->version = VersionText() + QStringLiteral(" de ") + TMakerInfo::Name();
     setWindowTitle(VersionText());
-    setWindowIcon(ProgramIcon());
     gp->OnLoadPrefs = [this](TOrvalisPreferences* p) { LoadPrefs(p); };
     gp->OnSavePrefs = [this](TOrvalisPreferences* p) { SavePrefs(p); };
     gp->OnChangeMode = [this](TSavePreferences mode) {
@@ -709,7 +708,7 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event)
         SetAsideCorruptIni(gp->IniFileName());
     if (watched == this && event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
-        QTimer::singleShot(0, this, &Tmainform::WriteCompatibilityValue);
+        QTimer::singleShot(0, this, &Tmainform::AfterFirstPaint);
     }
     if (event->type() == QEvent::Move && (watched == this || watched == vidman->PreviewForm()))
         WindowMoved();
@@ -810,6 +809,15 @@ bool Tmainform::SelectNeighbour(int delta)
 
 // ---------------------------------------------------------------------------
 // Compatibility-layer value
+
+void Tmainform::AfterFirstPaint()
+{
+    WriteCompatibilityValue();
+    // The program's icon is the application's (set by main); a window made without it
+    // gets its own here, the icon engine's plugin being loaded off the start-up path.
+    if (QGuiApplication::windowIcon().isNull())
+        setWindowIcon(QIcon(QStringLiteral(":/app/cinelune.svg")));
+}
 
 void Tmainform::WriteCompatibilityValue()
 {

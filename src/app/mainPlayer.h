@@ -181,6 +181,7 @@ private:
     void SavePrefs(TOrvalisPreferences* p);
     void CatalogueOpened(sqlite3* db, const QString& path);
     void DrawPanel(QPainter& painter, int index, const QRect& rect);
+    void AfterFirstPaint();
     void WriteCompatibilityValue();
     void RemoveCompatibilityValue();
     // Playback, bound at creation (mainPlayback.cpp).

@@ -31,15 +31,6 @@ void SetProgramIdentity()
     QCoreApplication::setApplicationVersion(VersionNumber());
     QCoreApplication::setOrganizationName(QStringLiteral("Orvalis"));
     QGuiApplication::setDesktopFileName(QStringLiteral("cinelune"));
-    QGuiApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/app/cinelune.svg")));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-}
-
-QIcon ProgramIcon()
-{
-    Q_INIT_RESOURCE(app);
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/app/cinelune-%1.png").arg(size), QSize(size, size));
-    return icon;
 }

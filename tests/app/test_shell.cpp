@@ -506,6 +506,7 @@ TEST(Shell, CompatibilityValueLivesAsLongAsTheWindow)
         while (!names().contains(QCoreApplication::applicationFilePath()) && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_TRUE(names().contains(QCoreApplication::applicationFilePath()));
+        EXPECT_FALSE(run.form->windowIcon().isNull());  // given at the same moment
     }
     EXPECT_FALSE(names().contains(QCoreApplication::applicationFilePath()));
 }
