@@ -133,8 +133,12 @@ bool TGrapheMan::Pause()
 
 bool TGrapheMan::Stop()
 {
-    const bool ok = Succeeded(Graph()->Stop());
-    WaitForState();
+    // Nothing ever played (a close before any file): nothing to stop, no graph to make.
+    bool ok = true;
+    if (GraphMade()) {
+        ok = Succeeded(Graph()->Stop());
+        WaitForState();
+    }
     if (ok && OnStateChange)
         OnStateChange(gmStopped);
     return ok;

@@ -297,6 +297,11 @@ TEST(GraphState, NothingIsBuiltBeforeTheFirstFile)
     // even after the resets a clear or a close makes.
     p.man.ResetPlaybackGraph(p.chain);
     p.man.SetClocked(false);  // a preference applied at start
+    int stopped = 0;
+    p.man.OnStateChange = [&](TGrapheManState s) { stopped += s == gmStopped; };
+    EXPECT_TRUE(p.man.Stop());
+    EXPECT_EQ(stopped, 1);
+    p.man.OnStateChange = nullptr;
     EXPECT_FALSE(p.man.GraphMade());
     EXPECT_FALSE(p.chain.VideoNotifier);
     EXPECT_FALSE(p.chain.AudioNotifier);
