@@ -83,7 +83,7 @@ int RunCinelune(int argc, char** argv, const QString& home)
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
     qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
-    const TMediaStart media;  // as the program's main does
+    TMediaStart media;  // as the program's main does: started once the window is painted
     QApplication app(argc, argv);
     auto form = std::make_unique<Tmainform>();
     auto base = std::make_unique<TBaseCommon>();
@@ -91,6 +91,7 @@ int RunCinelune(int argc, char** argv, const QString& home)
     form->gp->SetProgramFolder(home + "/");
     form->sw->SetArguments({});
     form->gp->AskMode = [](TSavePreferences& m) { m = spPortable; return true; };
+    form->OnFirstPainted = [&media] { media.Start(); };
     TFirstPaint watch;
     watch.OnPainted = [&] {
         std::printf("painted %s\n", qPrintable(form->CountsText()));

@@ -56,9 +56,8 @@ int main(int argc, char** argv)
     // Qt gets the program name only, so that none of its own options ("-style",
     // "-reverse", ...) takes one of our switches away.
     const bool newWindow = args.removeAll(QStringLiteral("--new-window")) > 0;
-    // GStreamer starts beside Qt and the first steps of the window; its first user
-    // waits for it.
-    const TMediaStart media;
+    // GStreamer starts once the window is painted; a user before then starts it.
+    TMediaStart media;
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -83,6 +82,7 @@ int main(int argc, char** argv)
         form->SetBaseCommon(base.get());
         form->sw->SetArguments(args);
         form->desktop->Publish(bus, newWindow);
+        form->OnFirstPainted = [&media] { media.Start(); };
         form->show();
         code = app.exec();
         form.reset();

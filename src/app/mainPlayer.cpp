@@ -817,6 +817,8 @@ void Tmainform::AfterFirstPaint()
     // gets its own here, the icon engine's plugin being loaded off the start-up path.
     if (QGuiApplication::windowIcon().isNull())
         setWindowIcon(QIcon(QStringLiteral(":/app/cinelune.svg")));
+    if (OnFirstPainted)
+        OnFirstPainted();
 }
 
 void Tmainform::WriteCompatibilityValue()

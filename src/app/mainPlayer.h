@@ -144,6 +144,9 @@ public:
     bool ChooseExifTool(const QString& file);
     // Shows a refusal; replaceable in tests.
     std::function<void(const QString& title, const QString& text)> ShowError;
+    // Runs once, just after the window's first paint: work the start leaves for then
+    // (main starts GStreamer there).
+    std::function<void()> OnFirstPainted;
 
     void LayoutWindow();
 

@@ -32,8 +32,10 @@ void StartMedia()
 
 } // namespace
 
-TMediaStart::TMediaStart()
+void TMediaStart::Start()
 {
+    if (m_thread.joinable())
+        return;
     try {
         m_thread = std::thread(StartMedia);
     } catch (const std::system_error&) {

@@ -499,6 +499,8 @@ TEST(Shell, CompatibilityValueLivesAsLongAsTheWindow)
     RemoveStores(dir.path());
     {
         TRun run(dir.path());
+        int firstPainted = 0;  // main starts GStreamer there
+        run.form->OnFirstPainted = [&] { ++firstPainted; };
         run.Show();
         // Written once the window is painted, off the start-up path.
         QElapsedTimer clock;
@@ -507,6 +509,9 @@ TEST(Shell, CompatibilityValueLivesAsLongAsTheWindow)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_TRUE(names().contains(QCoreApplication::applicationFilePath()));
         EXPECT_FALSE(run.form->windowIcon().isNull());  // given at the same moment
+        run.form->repaint();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(firstPainted, 1);
     }
     EXPECT_FALSE(names().contains(QCoreApplication::applicationFilePath()));
 }
