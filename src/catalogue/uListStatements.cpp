@@ -1,5 +1,6 @@
 #include "uListStatements.h"
 
+#include "uBaseSRFichiers.h"
 #include "uCatalogueLog.h"
 
 #include <sqlite3.h>
@@ -26,12 +27,19 @@ private:
     sqlite3_mutex* m_mutex;
 };
 
+// Up to this many entries a folder's rows are read whole with the folder: they are
+// held in memory until the folder is left.
+constexpr size_t kWholeRowsUpTo = 2000;
+
 } // namespace
 
-TListStatements::TListStatements(sqlite3* db, const QString& table)
-    : m_db(db), m_table(table)
+TListStatements::TListStatements(sqlite3* db, const QString& table,
+                                 std::function<std::unique_ptr<TBaseSRFichier>()> newItem)
+    : m_db(db), m_table(table), m_newItem(std::move(newItem))
 {
 }
+
+TListStatements::~TListStatements() = default;
 
 bool TListStatements::Locate(TBaseCaption* item, double* dateModify, bool* listed)
 {
@@ -126,13 +134,53 @@ bool TListStatements::ReadInto(TBaseItem* item, sqlite3_stmt* stmt)
     return false;
 }
 
-int TListStatements::Mapped(const QString& path)
+TListStatements::TFolderRows* TListStatements::FolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     const auto folder = m_folders.find(path.left(slash + 1));
-    if (folder == m_folders.end() || !(folder->read || ReadFolder(folder.key(), *folder)))
-        return 0;
-    return folder->numeros.value(path, 0);
+    if (folder == m_folders.end() || !(folder->second.read || ReadFolder(folder->first, folder->second)))
+        return nullptr;
+    return &folder->second;
+}
+
+int TListStatements::Mapped(const QString& path)
+{
+    const TFolderRows* rows = FolderOf(path);
+    return rows ? rows->numeros.value(path, 0) : 0;
+}
+
+std::unique_ptr<TBaseSRFichier> TListStatements::TakeUnchanged(const QString& path, double fileTime, double now)
+{
+    TFolderRows* folder = m_db ? FolderOf(path) : nullptr;
+    if (!folder || !folder->whole)
+        return nullptr;
+    const auto row = folder->rows.find(path);
+    if (row == folder->rows.end() || !row->second.rec || row->second.dateModify < fileTime)
+        return nullptr;
+    std::unique_ptr<TBaseSRFichier> rec = std::move(row->second.rec);
+    const bool listed = row->second.listed;
+    folder->rows.erase(row);
+    if (!m_refresh)
+        m_refresh = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
+                                          + QStringLiteral(" SET DateModify=?1 WHERE numero=?2 AND Caption=?3 COLLATE BINARY"
+                                                           " AND CAST(DateModify AS REAL) >= ?4"),
+                                true);
+    if (!m_refresh)
+        return nullptr;
+    {
+        // The check and the mark: the row may have changed since the folder was read.
+        const TDbLock lock(m_db);
+        TRewinder rewind{m_refresh};
+        if (m_refresh.BindDouble(1, now) != SQLITE_OK || m_refresh.BindInt64(2, rec->Numero) != SQLITE_OK
+            || m_refresh.BindText(3, path) != SQLITE_OK || m_refresh.BindDouble(4, fileTime) != SQLITE_OK
+            || m_refresh.Step() != SQLITE_DONE || sqlite3_changes(m_db) != 1)
+            return nullptr;
+    }
+    ++m_touched;
+    if (!listed && !Touch(rec->Numero, now))
+        qCWarning(lcCatalogue) << "marking record" << rec->Numero << "listed failed";
+    rec->DateModify = now;
+    return rec;
 }
 
 TListStatements::TRefresh TListStatements::RefreshUnchanged(TBaseCaption* item, double fileTime, double now)
@@ -189,14 +237,16 @@ TListStatements::TRefresh TListStatements::RefreshUnchanged(TBaseCaption* item, 
     return read ? TRefresh::Read : TRefresh::Marked;
 }
 
-void TListStatements::EnterFolder(const QString& folder)
+void TListStatements::EnterFolder(const QString& folder, size_t files)
 {
-    m_folders.insert(folder, TFolderRows{});
+    TFolderRows rows;
+    rows.whole = m_newItem && files <= kWholeRowsUpTo;
+    m_folders.insert_or_assign(folder, std::move(rows));
 }
 
 void TListStatements::LeaveFolder(const QString& folder)
 {
-    m_folders.remove(folder);
+    m_folders.erase(folder);
 }
 
 bool TListStatements::ReadFolder(const QString& folder, TFolderRows& rows)
@@ -206,30 +256,49 @@ bool TListStatements::ReadFolder(const QString& folder, TFolderRows& rows)
         return false;
     // Every path that begins with "folder/" sorts between "folder/" and "folder0"
     // ('0' follows '/'), in the index's own order, case variants among them.
-    if (!m_range)
-        m_range = PrepareStmt(m_db, QStringLiteral("SELECT numero, Caption FROM ") + m_table
-                                        + QStringLiteral(" WHERE Caption >= ?1 AND Caption < ?2"),
-                              true);
-    if (!m_range)
+    TStmt& stmt = rows.whole ? m_rangeWhole : m_range;
+    if (!stmt)
+        stmt = PrepareStmt(m_db, (rows.whole ? QStringLiteral("SELECT *, Listed IS 1, CAST(DateModify AS REAL) FROM ")
+                                             : QStringLiteral("SELECT numero, Caption FROM "))
+                                     + m_table + QStringLiteral(" WHERE Caption >= ?1 AND Caption < ?2"),
+                           true);
+    // Whole rows: the record's columns, then ours.
+    const int numeroAt = rows.whole ? colNumero : 0;
+    const int captionAt = rows.whole ? colCaption : 1;
+    if (!stmt)
         return false;
     const TDbLock lock(m_db);
-    TRewinder rewind{m_range};
+    TRewinder rewind{stmt};
     QString end = folder;
     end.back() = u'0';
-    if (m_range.BindText(1, folder) != SQLITE_OK || m_range.BindText(2, end) != SQLITE_OK)
+    if (stmt.BindText(1, folder) != SQLITE_OK || stmt.BindText(2, end) != SQLITE_OK)
         return false;
     int rc;
-    while ((rc = m_range.Step()) == SQLITE_ROW) {
-        const QString path = m_range.Text(1);
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        const QString path = stmt.Text(captionAt);
         // The folder's own files, exactly: not those of its sub-folders. Rows of
         // one path come in the order of their numbers: the first stays, as the
         // search by path would find it.
-        if (path.startsWith(folder) && path.indexOf(u'/', folder.size()) < 0 && !rows.numeros.contains(path))
-            rows.numeros.insert(path, m_range.Int(0));
+        if (!path.startsWith(folder) || path.indexOf(u'/', folder.size()) >= 0 || rows.numeros.contains(path))
+            continue;
+        rows.numeros.insert(path, stmt.Int(numeroAt));
+        if (rows.whole) {
+            const int columns = sqlite3_column_count(stmt.get());
+            TStoredRow row;
+            row.listed = stmt.Int(columns - 2) != 0;
+            row.dateModify = stmt.Double(columns - 1);
+            row.rec = m_newItem();
+            // Our two columns must not pass for the record's own: a row of an older
+            // layout is left to the lookup of its file.
+            if (row.rec && row.rec->Table && columns - 2 >= row.rec->Table->Columns.Count()
+                && ReadInto(row.rec.get(), stmt.get()))
+                rows.rows.emplace(path, std::move(row));
+        }
     }
     if (rc != SQLITE_DONE) {
         qCWarning(lcCatalogue) << "reading the records of" << folder << "failed:" << SqlErrorText(m_db);
         rows.numeros.clear();
+        rows.rows.clear();
         return false;
     }
     return true;

@@ -7,11 +7,20 @@
 
 #include <QHash>
 
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
 class TBaseCaption;
+class TBaseSRFichier;
 
 class TListStatements {
 public:
-    TListStatements(sqlite3* db, const QString& table);
+    // newItem: the records of the list; with it, the rows of a folder that is not too
+    // large are read whole with the folder (TakeUnchanged).
+    TListStatements(sqlite3* db, const QString& table,
+                    std::function<std::unique_ptr<TBaseSRFichier>()> newItem = {});
+    ~TListStatements();
 
     // The number (into the item) and the stored DateModify of the row whose Caption
     // is the item's (exact path), and whether its Listed is exactly 1. Returns true
@@ -20,8 +29,9 @@ public:
     bool Locate(TBaseCaption* item, double* dateModify, bool* listed = nullptr);
     // Many files of folder (ending in '/') are about to be located: their rows are
     // found with one read of the folder's part of the Caption index, at the first
-    // lookup, instead of one search of the index each. Until LeaveFolder.
-    void EnterFolder(const QString& folder);
+    // lookup, instead of one search of the index each. Until LeaveFolder. files: how
+    // many entries the folder has; up to a limit its rows are read whole.
+    void EnterFolder(const QString& folder, size_t files = 0);
     void LeaveFolder(const QString& folder);
     // Listed = 1 and the given DateModify for the row numero. listed: the row is
     // known to be listed already, so only its date is written (setting Listed, even
@@ -39,7 +49,11 @@ public:
     // the row as marked (Listed aside, which is the caller's). The check and the mark
     // take one statement, the read another.
     TRefresh RefreshUnchanged(TBaseCaption* item, double fileTime, double now);
-    // Rows marked by Touch and RefreshUnchanged so far.
+    // The same for a file of a folder whose rows were read whole: the record read with
+    // the folder, marked listed with now as its date (Listed aside, which is the
+    // caller's); null when the file is not such a one, changed, or was not marked.
+    std::unique_ptr<TBaseSRFichier> TakeUnchanged(const QString& path, double fileTime, double now);
+    // Rows marked by Touch, RefreshUnchanged and TakeUnchanged so far.
     qint64 Touched() const { return m_touched; }
     // The whole stored row of the item's Numero into the item; false when there is no
     // such row or it cannot be read (a row of an older layout).
@@ -58,15 +72,26 @@ private:
     TStmt m_check;
     TStmt m_refresh;
     TStmt m_readBack;
+    struct TStoredRow {
+        double dateModify = 0;
+        bool listed = false;
+        std::unique_ptr<TBaseSRFichier> rec;
+    };
     struct TFolderRows {
         bool read = false;
+        bool whole = false;           // rows read whole into rows
         QHash<QString, int> numeros;  // exact path -> number of its first row
+        std::unordered_map<QString, TStoredRow> rows;  // exact path -> its first row, whole
     };
-    QHash<QString, TFolderRows> m_folders;
+    std::function<std::unique_ptr<TBaseSRFichier>()> m_newItem;
+    TStmt m_rangeWhole;
+    std::unordered_map<QString, TFolderRows> m_folders;
     bool ReadFolder(const QString& folder, TFolderRows& rows);
     bool Check(int numero, const QString& path, double* dateModify, bool* listed);
     // The number the folder map gives path, 0 when none (or no map for its folder).
     int Mapped(const QString& path);
+    // The map of path's folder, read at its first use; null when none.
+    TFolderRows* FolderOf(const QString& path);
     // The current row of stmt into item, as the item's own load would read it.
     bool ReadInto(TBaseItem* item, sqlite3_stmt* stmt);
     qint64 m_touched = 0;

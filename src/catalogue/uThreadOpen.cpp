@@ -194,7 +194,7 @@ void TThreadOpen::RunJob()
         // The first files are looked up ahead: on a new folder every process then
         // starts at once, and on a known one it costs a few lookups.
         m_readAhead = m_pool ? kReadAheadStretch : 0;
-        TListStatements statements(m_job.Db, m_job.TableName);
+        TListStatements statements(m_job.Db, m_job.TableName, m_job.NewItem);
         m_statements = &statements;
         TFolderReadAhead folders;
         m_folders = &folders;
@@ -319,7 +319,7 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     // Many names: their stored rows are looked up together.
     const bool together = m_statements && HasWildcards(mask) && contents.entries.size() >= kLookUpTogetherFrom;
     if (together)
-        m_statements->EnterFolder(folder);
+        m_statements->EnterFolder(folder, contents.entries.size());
     int count = 0;
     for (const TFolderEntry& e : contents.entries) {
         if (Abort)
@@ -487,8 +487,18 @@ void TThreadOpen::ListNow(std::unique_ptr<TBaseSRFichier> rec)
 {
     BeginIfNone();
     bool rowPending = false;
+    // An unchanged file of a folder read whole: its row as read with the folder, marked
+    // listed. (A BeforeLister handler sees every file first: the long way then.)
+    std::unique_ptr<TBaseSRFichier> stored;
+    if (m_statements && !m_job.BeforeLister && !Abort)
+        stored = m_statements->TakeUnchanged(rec->Caption, rec->FileModifyDate, NowOle());
+    const bool taken = static_cast<bool>(stored);
+    if (taken) {
+        stored->Listed = true;
+        rec = std::move(stored);
+    }
     const bool listed =
-        m_box->ListRecord(rec.get(), m_exif, m_job.BeforeLister, &Abort, m_statements, &rowPending);
+        taken || m_box->ListRecord(rec.get(), m_exif, m_job.BeforeLister, &Abort, m_statements, &rowPending);
     CommitIfDue(false);
     if (listed) {
         ++Listed;

@@ -159,7 +159,8 @@ TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
         "INSERT INTO VideoFichiers(Caption, Folder, ListName, Extension, Listed, DateModify) "
         "VALUES ('%1', '%2', 'F03.MP4', '.mp4', 0, 0);"
         "UPDATE VideoFichiers SET Listed=2 WHERE ListName='f01.mp4';"
-        "UPDATE VideoFichiers SET Listed=0 WHERE ListName='f02.mp4';")
+        "UPDATE VideoFichiers SET Listed=0 WHERE ListName='f02.mp4';"
+        "UPDATE VideoFichiers SET Commentaire='noté' WHERE ListName='f05.mp4';")
         .arg(path("big/F03.MP4"), path("big/"))));
     QFile f(path("big/f04.mp4"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -173,8 +174,11 @@ TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
     QThread::msleep(20);
 
     QStringList seen;
+    QString comment;  // the handler gets an unchanged file's row as stored
     box->OnOpenFileFound = [&](TBaseSRFichier* r) {
         seen << QStringLiteral("%1 %2 %3").arg(r->ListName).arg(r->Listed).arg(r->DateModify > before);
+        if (r->ListName == "f05.mp4")
+            comment = r->Commentaire.join('|');
     };
     box->OpenFolder(path("big"));
     waitIdle();
@@ -182,6 +186,7 @@ TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
     EXPECT_LE(lineCount(calls), first + std::min(2, processes)) << "no ExifTool for an unchanged file";
     EXPECT_EQ(seen.size(), 14);
     EXPECT_EQ(seen.filter(QStringLiteral(" 1 1")).size(), 14) << seen.join(", ").toStdString();
+    EXPECT_EQ(comment, QStringLiteral("noté"));
     EXPECT_EQ(countRows(), 15) << "only the new file was added";
     EXPECT_EQ(countRows("Caption='" + path("big/new.mp4") + "'"), 1);
     EXPECT_EQ(countRows("Listed=1"), 14);
