@@ -160,23 +160,9 @@ std::unique_ptr<TBaseSRFichier> TListStatements::TakeUnchanged(const QString& pa
     std::unique_ptr<TBaseSRFichier> rec = std::move(row->second.rec);
     const bool listed = row->second.listed;
     folder->rows.erase(row);
-    if (!m_refresh)
-        m_refresh = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
-                                          + QStringLiteral(" SET DateModify=?1 WHERE numero=?2 AND Caption=?3 COLLATE BINARY"
-                                                           " AND CAST(DateModify AS REAL) >= ?4"),
-                                true);
-    if (!m_refresh)
+    // The row may have changed since the folder was read: the mark checks it again.
+    if (!MarkUnchanged(rec->Numero, path, fileTime, now))
         return nullptr;
-    {
-        // The check and the mark: the row may have changed since the folder was read.
-        const TDbLock lock(m_db);
-        TRewinder rewind{m_refresh};
-        if (m_refresh.BindDouble(1, now) != SQLITE_OK || m_refresh.BindInt64(2, rec->Numero) != SQLITE_OK
-            || m_refresh.BindText(3, path) != SQLITE_OK || m_refresh.BindDouble(4, fileTime) != SQLITE_OK
-            || m_refresh.Step() != SQLITE_DONE || sqlite3_changes(m_db) != 1)
-            return nullptr;
-    }
-    ++m_touched;
     if (!listed && !Touch(rec->Numero, now))
         qCWarning(lcCatalogue) << "marking record" << rec->Numero << "listed failed";
     rec->DateModify = now;
@@ -193,30 +179,17 @@ TListStatements::TRefresh TListStatements::RefreshUnchanged(TBaseCaption* item, 
     // The check and the mark in one statement, the read of the row as marked in a
     // second. (An UPDATE ... RETURNING would do all three, but builds a table for its
     // rows on every run, which costs more than the second statement.)
-    if (!m_refresh)
-        m_refresh = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
-                                          + QStringLiteral(" SET DateModify=?1 WHERE numero=?2 AND Caption=?3 COLLATE BINARY"
-                                                           " AND CAST(DateModify AS REAL) >= ?4"),
-                                true);
     if (!m_readBack)
         m_readBack = PrepareStmt(m_db, QStringLiteral("SELECT *, Listed IS 1 FROM ") + m_table
                                            + QStringLiteral(" WHERE numero=?1"),
                                  true);
-    if (!m_refresh || !m_readBack)
+    if (!m_readBack)
         return TRefresh::None;
     // The mark, its count and the read of the row as marked, with the main thread
     // kept out of the connection.
     const TDbLock lock(m_db);
-    {
-        TRewinder rewind{m_refresh};
-        if (m_refresh.BindDouble(1, now) != SQLITE_OK || m_refresh.BindInt64(2, numero) != SQLITE_OK
-            || m_refresh.BindText(3, item->Caption) != SQLITE_OK || m_refresh.BindDouble(4, fileTime) != SQLITE_OK)
-            return TRefresh::None;
-        // Nothing written: changed, or the row is another's now.
-        if (m_refresh.Step() != SQLITE_DONE || sqlite3_changes(m_db) != 1)
-            return TRefresh::None;
-    }
-    ++m_touched;
+    if (!MarkUnchanged(numero, item->Caption, fileTime, now))
+        return TRefresh::None;
     item->Numero = numero;
     bool read = false, listed = false;
     {
@@ -235,6 +208,28 @@ TListStatements::TRefresh TListStatements::RefreshUnchanged(TBaseCaption* item, 
     if (!read)
         item->DateModify = now;
     return read ? TRefresh::Read : TRefresh::Marked;
+}
+
+bool TListStatements::MarkUnchanged(int numero, const QString& path, double fileTime, double now)
+{
+    if (!m_refresh)
+        m_refresh = PrepareStmt(m_db, QStringLiteral("UPDATE ") + m_table
+                                          + QStringLiteral(" SET DateModify=?1 WHERE numero=?2 AND Caption=?3 COLLATE BINARY"
+                                                           " AND CAST(DateModify AS REAL) >= ?4"),
+                                true);
+    if (!m_refresh)
+        return false;
+    // The count must be this statement's: the main thread shares the connection.
+    const TDbLock lock(m_db);
+    TRewinder rewind{m_refresh};
+    if (m_refresh.BindDouble(1, now) != SQLITE_OK || m_refresh.BindInt64(2, numero) != SQLITE_OK
+        || m_refresh.BindText(3, path) != SQLITE_OK || m_refresh.BindDouble(4, fileTime) != SQLITE_OK)
+        return false;
+    // Nothing written: changed, or the row is another's now.
+    if (m_refresh.Step() != SQLITE_DONE || sqlite3_changes(m_db) != 1)
+        return false;
+    ++m_touched;
+    return true;
 }
 
 void TListStatements::EnterFolder(const QString& folder, size_t files)

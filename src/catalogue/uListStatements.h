@@ -88,6 +88,9 @@ private:
     std::unordered_map<QString, TFolderRows> m_folders;
     bool ReadFolder(const QString& folder, TFolderRows& rows);
     bool Check(int numero, const QString& path, double* dateModify, bool* listed);
+    // DateModify = now for the row numero when it still has path and a stored
+    // DateModify not older than fileTime (the file is unchanged); true when marked.
+    bool MarkUnchanged(int numero, const QString& path, double fileTime, double now);
     // The number the folder map gives path, 0 when none (or no map for its folder).
     int Mapped(const QString& path);
     // The map of path's folder, read at its first use; null when none.
