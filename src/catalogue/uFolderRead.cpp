@@ -60,12 +60,21 @@ TFolderContents ReadFolderContents(const QString& folder, const QString& mask)
     const QByteArray native = QFile::encodeName(folder);
     if (stat(native.constData(), &contents.folderStat) != 0 || !S_ISDIR(contents.folderStat.st_mode))
         return contents;
-    std::vector<QString> names;
     if (!HasWildcards(mask)) {
-        struct stat st {};
-        if (lstat(QFile::encodeName(folder + mask).constData(), &st) == 0)
-            names.push_back(mask);
-    } else {
+        // One name: the entry when it exists, its status read once.
+        TFolderEntry e;
+        e.name = mask;
+        const QByteArray path = QFile::encodeName(folder + mask);
+        e.seen = lstat(path.constData(), &e.st) == 0;
+        if (e.seen && S_ISLNK(e.st.st_mode))
+            e.resolves = stat(path.constData(), &e.target) == 0;
+        contents.isFolder = true;
+        if (e.seen)
+            contents.entries.push_back(std::move(e));
+        return contents;
+    }
+    std::vector<QString> names;
+    {
         std::unique_ptr<DIR, TDirCloser> dir(opendir(native.constData()));
         if (!dir)
             return contents;  // no permission, vanished: nothing to see here

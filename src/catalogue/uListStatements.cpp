@@ -257,11 +257,11 @@ bool TListStatements::ReadFolder(const QString& folder, TFolderRows& rows)
                                              : QStringLiteral("SELECT numero, Caption FROM "))
                                      + m_table + QStringLiteral(" WHERE Caption >= ?1 AND Caption < ?2"),
                            true);
+    if (!stmt)
+        return false;
     // Whole rows: the record's columns, then ours.
     const int numeroAt = rows.whole ? colNumero : 0;
     const int captionAt = rows.whole ? colCaption : 1;
-    if (!stmt)
-        return false;
     const TDbLock lock(m_db);
     TRewinder rewind{stmt};
     QString end = folder;

@@ -306,14 +306,25 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     if (recursive)
         FolderFound(folder);
 
-    // The sub-folders this scan enters, in order: the next few are read ahead.
-    std::vector<std::pair<QString, QString>> subFolders;
-    if (recursive && m_folders)
-        for (const TFolderEntry& e : contents.entries)
+    // The sub-folders this scan enters, decided once, in order: the next few are read
+    // ahead while the files before them are listed.
+    struct TSubFolder {
+        size_t entry;
+        QString folder, mask;
+    };
+    std::vector<TSubFolder> subFolders;
+    if (recursive)
+        for (size_t i = 0; i < contents.entries.size(); ++i) {
+            const TFolderEntry& e = contents.entries[i];
             if (e.seen && S_ISDIR(e.st.st_mode) && MayEnter(folder + e.name, contents.folderStat, e.st))
-                subFolders.emplace_back(folder + e.name + u'/', e.name != mask ? mask : QStringLiteral("*.*"));
-    for (size_t i = 0; i < subFolders.size() && i < kFoldersAhead; ++i)
-        m_folders->Ask(subFolders[i].first, subFolders[i].second);
+                subFolders.push_back({i, folder + e.name + u'/', e.name != mask ? mask : QStringLiteral("*.*")});
+        }
+    const auto askAhead = [&](size_t sub) {
+        if (m_folders && sub < subFolders.size())
+            m_folders->Ask(subFolders[sub].folder, subFolders[sub].mask);
+    };
+    for (size_t sub = 0; sub < kFoldersAhead; ++sub)
+        askAhead(sub);
     size_t entered = 0;
 
     // Many names: their stored rows are looked up together.
@@ -321,7 +332,8 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
     if (together)
         m_statements->EnterFolder(folder, contents.entries.size());
     int count = 0;
-    for (const TFolderEntry& e : contents.entries) {
+    for (size_t i = 0; i < contents.entries.size(); ++i) {
+        const TFolderEntry& e = contents.entries[i];
         if (Abort)
             break;
         CommitIfDue(false);
@@ -331,12 +343,10 @@ int TThreadOpen::Scan(const QString& pattern, bool recursive)
         struct stat st = e.st;
         bool regular = S_ISREG(st.st_mode);
         if (S_ISDIR(st.st_mode)) {
-            if (recursive && MayEnter(path, contents.folderStat, st)) {
-                if (m_folders && entered + kFoldersAhead < subFolders.size())
-                    m_folders->Ask(subFolders[entered + kFoldersAhead].first,
-                                   subFolders[entered + kFoldersAhead].second);
-                ++entered;
-                Scan(e.name != mask ? path + u'/' + mask : path + QStringLiteral("/*.*"), true);
+            if (entered < subFolders.size() && subFolders[entered].entry == i) {
+                askAhead(entered + kFoldersAhead);
+                const TSubFolder& sub = subFolders[entered++];
+                Scan(sub.folder + sub.mask, true);
             }
             continue;
         }
