@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <chrono>
 #include <climits>
+#include <iterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -593,6 +594,12 @@ void TOrvFileBox::RaiseOpenStart()
 void TOrvFileBox::RaiseOpenEnd()
 {
     Send(WM_FILEBOX_OPENEND);
+    // Every record of the job has been handled by now (they went first): what the
+    // handlers left during the job is freed here, and whatever follows on the main
+    // thread, the job being over.
+    std::vector<std::unique_ptr<TBaseSRFichier>> spent;
+    std::lock_guard lock(m_foundLock);
+    spent.swap(m_spent);
 }
 
 void TOrvFileBox::RaiseFolderFound(const QString& folder)
@@ -614,10 +621,12 @@ void TOrvFileBox::RaiseFileFound(std::unique_ptr<TBaseSRFichier> rec, bool rowPe
 
 void TOrvFileBox::QueueFound(TFoundRecord found)
 {
+    std::vector<std::unique_ptr<TBaseSRFichier>> spent;  // freed last, outside the lock
     std::unique_lock lock(m_foundLock);
     m_foundRoom.wait(lock, [this] { return m_found.size() < kFoundAhead || m_destroying; });
     if (m_destroying)
         return;
+    spent.swap(m_spent);
     const auto at = std::chrono::steady_clock::now();
     if (m_found.empty())
         m_foundSince = at;
@@ -653,6 +662,7 @@ void TOrvFileBox::DeliverFilesFound()
     m_foundRoom.notify_all();
     if (m_destroying)
         return;
+    std::vector<std::unique_ptr<TBaseSRFichier>> spent;
     ++m_inWorkerEvent;
     for (TFoundRecord& f : found) {
         if (!f.rec) {
@@ -679,9 +689,15 @@ void TOrvFileBox::DeliverFilesFound()
         } catch (...) {
             qCWarning(lcCatalogue) << "OnOpenFileFound failed for" << f.rec->Caption;
         }
-        f.rec.reset();  // freed right after its handler
+        if (m_worker && m_worker->Busy)
+            spent.push_back(std::move(f.rec));
+        f.rec.reset();  // freed right after its handler when the job is over
     }
     --m_inWorkerEvent;
+    if (!spent.empty()) {
+        std::lock_guard lock(m_foundLock);
+        std::move(spent.begin(), spent.end(), std::back_inserter(m_spent));
+    }
 }
 
 bool TOrvFileBox::RaiseTestExtension(const QString& lowerExt)

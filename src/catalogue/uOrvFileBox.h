@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 template <class C>
 class TActionTable;
@@ -253,6 +254,10 @@ private:
     // Queues an entry, waiting while the main thread is too far behind.
     void QueueFound(TFoundRecord found);
     std::deque<TFoundRecord> m_found;
+    // Records the handlers are done with during a job, freed by the worker that made
+    // them: freed on the main thread, they would contend with the worker's own
+    // allocations for its memory, a lock taken thousands of times a second.
+    std::vector<std::unique_ptr<TBaseSRFichier>> m_spent;
     bool m_foundPosted = false;
     std::chrono::steady_clock::time_point m_foundSince;  // first record not yet posted
     std::chrono::steady_clock::time_point m_foundLast;   // last record queued

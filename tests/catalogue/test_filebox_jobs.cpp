@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <atomic>
 #include <unistd.h>
 
 using namespace fbtest;
@@ -208,6 +209,52 @@ TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
     // at most, never one per unchanged file.
     EXPECT_GE(lineCount(calls), before3 + 1);
     EXPECT_LE(lineCount(calls), before3 + std::min(2, processes));
+}
+
+namespace {
+
+// A record that counts how many of its kind are alive.
+std::atomic_int g_liveRecords{0};
+class TCountedRecord : public TVideoFichier {
+public:
+    TCountedRecord() { ++g_liveRecords; }
+    TCountedRecord(const TCountedRecord& other) : TVideoFichier(other) { ++g_liveRecords; }
+    ~TCountedRecord() override { --g_liveRecords; }
+};
+
+} // namespace
+
+TEST_F(FileBoxTest, RecordsAreFreedOnceTheirHandlersAreDoneAndTheJobIsOver)
+{
+    if (!haveTools())
+        FAIL() << "needs ffmpeg and exiftool";
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(copyClip(path(QStringLiteral("many/f%1.mp4").arg(i))));
+    box->SetItemClass([] { return std::make_unique<TCountedRecord>(); });
+    int handled = 0;
+    box->OnOpenFileFound = [&](TBaseSRFichier* r) {
+        // The record the handler gets is whole and alive while it runs.
+        EXPECT_TRUE(r->Caption.startsWith(path("many/")));
+        EXPECT_GT(g_liveRecords.load(), 0);
+        ++handled;
+    };
+    // New files, then the same files unchanged (their rows read with the folder).
+    for (int pass = 0; pass < 2; ++pass) {
+        handled = 0;
+        box->OpenFolder(path("many"));
+        waitIdle();
+        EXPECT_EQ(handled, 12) << "pass " << pass;
+        EXPECT_EQ(g_liveRecords.load(), 0) << "pass " << pass;
+    }
+    // A box destroyed in the middle of a job leaves none behind either.
+    box->OnOpenFileFound = [&](TBaseSRFichier*) { ++handled; };
+    box->OpenFolder(path("many"));
+    QElapsedTimer t;
+    t.start();
+    while (handled < 3 && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    box.reset();
+    EXPECT_EQ(g_liveRecords.load(), 0);
 }
 
 TEST_F(FileBoxTest, PlayListLinesFilesPatternsCommentsAndGarbage)
