@@ -1,8 +1,9 @@
 // Cold listing (every record new, read by one persistent ExifTool per core) against
-// one `exiftool -r` over the same folder, and
-// warm listing (nothing changed) against `find`, on 300 generated clips; the ratios
-// (of medians for the repeated quick runs) are printed at the end next to their goals, with the longest the main thread was
-// held (a 4 ms timer arriving late) during a job.
+// one `exiftool -r` over the same folder, and warm listing (nothing changed) against
+// `find`, on 300 generated clips and on a 10 000-file tree inside a 100 000-record
+// catalogue. Each listing is timed just after its reference, in pairs; the medians and
+// the median ratio are printed at the end next to their goals, with the longest the main
+// thread was held (a 4 ms timer arriving late) during a job.
 #include "catalogue/uExif.h"
 #include "catalogue/uExifPool.h"
 #include "catalogue/uOrvFileBox.h"
@@ -16,8 +17,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -133,40 +137,62 @@ int listFolder(const QString& db, const QString& folder = QString())
     return listed;
 }
 
-void runTool(const QString& program, const QStringList& args)
+qint64 runTool(const QString& program, const QStringList& args)
 {
+    QElapsedTimer t;
+    t.start();
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
     p.waitForFinished(-1);
+    return t.nsecsElapsed();
 }
 
-void BM_ExiftoolRecursive(benchmark::State& state)
+double median(std::vector<double> v)
 {
-    if (!fixture().ok)
-        return state.SkipWithError("no clips");
-    for (auto _ : state)
-        runTool("exiftool", {"-r", fixture().clips});
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void BM_ColdListing(benchmark::State& state)
+// Each iteration times the reference, then the listing, one just after the other: the
+// speed of this kind of machine drifts by tens of percent within a minute, and a pair
+// sees the same machine. Reported: the medians of both sides and of the pairs' ratios.
+template <class Reference, class Listing>
+void RunPairs(benchmark::State& state, Reference reference, Listing listing)
+{
+    std::vector<double> refMs, listMs, ratios;
+    g_maxGapMs = 0;
+    for (auto _ : state) {
+        const double ref = reference() / 1e6;
+        QElapsedTimer t;
+        t.start();
+        if (!listing())
+            return state.SkipWithError("not every file was listed");
+        const double list = t.nsecsElapsed() / 1e6;
+        refMs.push_back(ref);
+        listMs.push_back(list);
+        ratios.push_back(list / ref);
+    }
+    state.counters["reference_ms"] = median(refMs);
+    state.counters["listing_ms"] = median(listMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["main_max_gap_ms"] = static_cast<double>(g_maxGapMs);
+}
+
+void BM_ColdListingVsExiftool(benchmark::State& state)
 {
     if (!fixture().ok)
         return state.SkipWithError("no clips");
     int n = 0;
-    g_maxGapMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString db = fixture().tmp.path() + QStringLiteral("/cold%1.db3").arg(n++);
-        state.ResumeTiming();
-        if (listFolder(db) != kClips)
-            return state.SkipWithError("not every clip was listed");
-    }
-    state.counters["main_max_gap_ms"] = static_cast<double>(g_maxGapMs);
+    RunPairs(
+        state, [] { return runTool("exiftool", {"-r", fixture().clips}); },
+        [&] { return listFolder(fixture().tmp.path() + QStringLiteral("/cold%1.db3").arg(n++)) == kClips; });
 }
 
-void BM_WarmListing(benchmark::State& state)
+void BM_WarmListingVsFind(benchmark::State& state)
 {
     if (!fixture().ok)
         return state.SkipWithError("no clips");
@@ -181,70 +207,39 @@ void BM_WarmListing(benchmark::State& state)
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     SetExifToolPath(counting);
-    g_maxGapMs = 0;
-    for (auto _ : state)
-        if (listFolder(db) != kClips)
-            return state.SkipWithError("not every clip was listed");
+    RunPairs(
+        state, [] { return runTool("find", {fixture().clips, "-name", "*.mp4", "-printf", "%T@ %p\n"}); },
+        [&] { return listFolder(db) == kClips; });
     SetExifToolPath(DefaultExifToolPath());
     state.counters["exiftool_started"] = QFile::exists(calls) ? 1 : 0;
-    state.counters["main_max_gap_ms"] = static_cast<double>(g_maxGapMs);
 }
 
-void BM_Find(benchmark::State& state)
-{
-    if (!fixture().ok)
-        return state.SkipWithError("no clips");
-    for (auto _ : state)
-        runTool("find", {fixture().clips, "-name", "*.mp4", "-printf", "%T@ %p\n"});
-}
-
-void BM_WarmTree(benchmark::State& state)
+void BM_WarmTreeVsFind(benchmark::State& state)
 {
     if (!tree().ok)
         return state.SkipWithError("no tree");
     SetExifToolPath(tree().stub);
     if (listFolder(tree().db, tree().tree) != kTreeFiles)  // the cold pass, not timed
         return state.SkipWithError("not every file was listed");
-    g_maxGapMs = 0;
-    for (auto _ : state)
-        if (listFolder(tree().db, tree().tree) != kTreeFiles)
-            return state.SkipWithError("not every file was listed");
+    RunPairs(
+        state, [] { return runTool("find", {tree().tree, "-name", "*.mp4", "-printf", "%T@ %p\n"}); },
+        [] { return listFolder(tree().db, tree().tree) == kTreeFiles; });
     SetExifToolPath(DefaultExifToolPath());
-    state.counters["main_max_gap_ms"] = static_cast<double>(g_maxGapMs);
 }
 
-void BM_FindTree(benchmark::State& state)
-{
-    if (!tree().ok)
-        return state.SkipWithError("no tree");
-    for (auto _ : state)
-        runTool("find", {tree().tree, "-name", "*.mp4", "-printf", "%T@ %p\n"});
-}
+BENCHMARK(BM_ColdListingVsExiftool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WarmListingVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_WarmTreeVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
-BENCHMARK(BM_ExiftoolRecursive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ColdListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-// The quick runs repeat: their ratio uses the medians, which a busy moment of the
-// machine moves less than a mean.
-BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
-BENCHMARK(BM_WarmListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
-BENCHMARK(BM_FindTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_WarmTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
-
-// Keeps the mean real time of each benchmark for the ratios.
+// Keeps the counters of each benchmark for the summary.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ms;
+    std::map<std::string, benchmark::UserCounters> counters;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0)
-                continue;
-            // One run, or the median of repeated ones: keyed by the benchmark's name.
-            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                counters[r.run_name.function_name] = r.counters;
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -261,21 +256,19 @@ int main(int argc, char** argv)
         SetExifProcesses(n);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto get = [&](const char* name) {
-        const auto it = reporter.ms.find(name);
-        return it == reporter.ms.end() ? 0.0 : it->second;
+    const auto print = [&](const char* name, const char* what, const char* goal) {
+        const auto it = reporter.counters.find(name);
+        if (it == reporter.counters.end())
+            return;
+        auto& c = it->second;
+        std::printf("%s: %7.1f ms / %7.1f ms = %.2f%s\n", what, static_cast<double>(c["listing_ms"]),
+                    static_cast<double>(c["reference_ms"]), static_cast<double>(c["ratio"]), goal);
     };
-    const double exif = get("BM_ExiftoolRecursive"), cold = get("BM_ColdListing");
-    const double find = get("BM_Find"), warm = get("BM_WarmListing");
-    const double findTree = get("BM_FindTree"), warmTree = get("BM_WarmTree");
-    if (exif > 0 && cold > 0)
-        std::printf("cold listing / exiftool -r (%d clips)   : %6.0f ms / %6.0f ms = %.2f (goal <= 0.75, %d ExifTool processes)\n",
-                    kClips, cold, exif, cold / exif, ExifProcessCount(ExifProcesses()));
-    if (find > 0 && warm > 0)
-        std::printf("warm listing / find (%d clips)          : %6.1f ms / %6.1f ms = %.2f\n", kClips, warm, find, warm / find);
-    if (findTree > 0 && warmTree > 0)
-        std::printf("warm relisting / find (%d of %d records) : %6.1f ms / %6.1f ms = %.2f (goal <= 3)\n", kTreeFiles,
-                    kCatalogueRecords, warmTree, findTree, warmTree / findTree);
+    const std::string cold = "cold listing / exiftool -r (" + std::to_string(kClips) + " clips, "
+                             + std::to_string(ExifProcessCount(ExifProcesses())) + " ExifTool processes)";
+    print("BM_ColdListingVsExiftool", cold.c_str(), " (goal <= 0.75)");
+    print("BM_WarmListingVsFind", "warm listing / find (300 clips)", "");
+    print("BM_WarmTreeVsFind", "warm relisting / find (10000 of 100000 records)", " (goal <= 3)");
     // The ratios mean little on a busy machine: say how busy it was.
     QFile load("/proc/loadavg");
     if (load.open(QIODevice::ReadOnly))
