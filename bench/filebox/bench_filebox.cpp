@@ -192,6 +192,28 @@ void BM_ColdListingVsExiftool(benchmark::State& state)
         [&] { return listFolder(fixture().tmp.path() + QStringLiteral("/cold%1.db3").arg(n++)) == kClips; });
 }
 
+// What two processes can do on this machine at best: the clips' folders split between
+// two `exiftool -r` run at once, against one over all of them.
+void BM_ExiftoolHalvesVsWhole(benchmark::State& state)
+{
+    if (!fixture().ok)
+        return state.SkipWithError("no clips");
+    QStringList halves[2];
+    const QStringList folders = QDir(fixture().clips).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (int i = 0; i < folders.size(); ++i)
+        halves[i * 2 / folders.size()] << fixture().clips + u'/' + folders[i];
+    RunPairs(
+        state, [] { return runTool("exiftool", {"-r", fixture().clips}); },
+        [&] {
+            QProcess p[2];
+            for (int i = 0; i < 2; ++i) {
+                p[i].setStandardOutputFile(QProcess::nullDevice());
+                p[i].start("exiftool", QStringList{"-r"} + halves[i]);
+            }
+            return p[0].waitForFinished(-1) && p[1].waitForFinished(-1);
+        });
+}
+
 void BM_WarmListingVsFind(benchmark::State& state)
 {
     if (!fixture().ok)
@@ -228,6 +250,7 @@ void BM_WarmTreeVsFind(benchmark::State& state)
 }
 
 BENCHMARK(BM_ColdListingVsExiftool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ExiftoolHalvesVsWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WarmListingVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK(BM_WarmTreeVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
@@ -267,6 +290,7 @@ int main(int argc, char** argv)
     const std::string cold = "cold listing / exiftool -r (" + std::to_string(kClips) + " clips, "
                              + std::to_string(ExifProcessCount(ExifProcesses())) + " ExifTool processes)";
     print("BM_ColdListingVsExiftool", cold.c_str(), " (goal <= 0.75)");
+    print("BM_ExiftoolHalvesVsWhole", "two exiftool -r on halves at once / one", " (what two processes can do here)");
     print("BM_WarmListingVsFind", "warm listing / find (300 clips)", "");
     print("BM_WarmTreeVsFind", "warm relisting / find (10000 of 100000 records)", " (goal <= 3)");
     // The ratios mean little on a busy machine: say how busy it was.
