@@ -689,9 +689,11 @@ void TOrvFileBox::DeliverFilesFound()
         } catch (...) {
             qCWarning(lcCatalogue) << "OnOpenFileFound failed for" << f.rec->Caption;
         }
+        // During a job the worker frees it; after, it is freed here at once.
         if (m_worker && m_worker->Busy)
             spent.push_back(std::move(f.rec));
-        f.rec.reset();  // freed right after its handler when the job is over
+        else
+            f.rec.reset();
     }
     --m_inWorkerEvent;
     if (!spent.empty()) {
