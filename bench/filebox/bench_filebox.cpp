@@ -103,6 +103,10 @@ TreeFixture& tree()
 
 qint64 g_maxGapMs = 0;
 
+// One box lists everything, as in the program: what it keeps between jobs (its
+// ExifTools) serves the next listing.
+std::unique_ptr<TOrvFileBox> g_box;
+
 // One folder job into the catalogue at db; the main thread turns its event loop as the
 // application would, and the longest pause between two turns is kept.
 int listFolder(const QString& db, const QString& folder = QString())
@@ -112,9 +116,7 @@ int listFolder(const QString& db, const QString& folder = QString())
         return -1;
     int listed = 0;
     {
-        TOrvFileBox box;
-        box.CreateDesignActions();
-        box.SetTableName("VideoFichiers");
+        TOrvFileBox& box = *g_box;
         box.SetConnection(conn.get());
         box.OnOpenTestExtension = [](const QString& e) { return e == ".mp4" || e == ".lrf"; };
         box.OnOpenFileFound = [](TBaseSRFichier*) {};  // the main window refreshes here
@@ -132,6 +134,7 @@ int listFolder(const QString& db, const QString& folder = QString())
         tick.stop();
         box.WaitForIdle(60000);
         listed = box.ListedCount();
+        box.OnOpenEnd = nullptr;
         box.SetConnection(nullptr);
     }
     return listed;
@@ -179,6 +182,8 @@ void RunPairs(benchmark::State& state, Reference reference, Listing listing)
     state.counters["reference_ms"] = median(refMs);
     state.counters["listing_ms"] = median(listMs);
     state.counters["ratio"] = median(ratios);
+    if (!ratios.empty())
+        state.counters["first_ratio"] = ratios.front();
     state.counters["main_max_gap_ms"] = static_cast<double>(g_maxGapMs);
 }
 
@@ -277,6 +282,9 @@ int main(int argc, char** argv)
     // Another number of ExifTool processes than one per core, to compare.
     if (const int n = qEnvironmentVariableIntValue("BENCH_EXIF_PROCESSES"); n > 0)
         SetExifProcesses(n);
+    g_box = std::make_unique<TOrvFileBox>();
+    g_box->CreateDesignActions();
+    g_box->SetTableName("VideoFichiers");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto print = [&](const char* name, const char* what, const char* goal) {
@@ -290,6 +298,8 @@ int main(int argc, char** argv)
     const std::string cold = "cold listing / exiftool -r (" + std::to_string(kClips) + " clips, "
                              + std::to_string(ExifProcessCount(ExifProcesses())) + " ExifTool processes)";
     print("BM_ColdListingVsExiftool", cold.c_str(), " (goal <= 0.75)");
+    if (const auto it = reporter.counters.find("BM_ColdListingVsExiftool"); it != reporter.counters.end())
+        std::printf("  the first of them, its ExifTools starting: %.2f\n", static_cast<double>(it->second["first_ratio"]));
     print("BM_ExiftoolHalvesVsWhole", "two exiftool -r on halves at once / one", " (what two processes can do here)");
     print("BM_WarmListingVsFind", "warm listing / find (300 clips)", "");
     print("BM_WarmTreeVsFind", "warm relisting / find (10000 of 100000 records)", " (goal <= 3)");
@@ -297,6 +307,7 @@ int main(int argc, char** argv)
     QFile load("/proc/loadavg");
     if (load.open(QIODevice::ReadOnly))
         std::printf("load average: %s", load.readAll().constData());
+    g_box.reset();
     benchmark::Shutdown();
     return 0;
 }

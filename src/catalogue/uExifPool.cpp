@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic_int g_processes{0};
+std::atomic_int g_keepMs{kDefaultExifKeepMs};
 
 // How often a waiting Run looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelSlice(50);
@@ -22,6 +23,16 @@ int ExifProcesses()
 void SetExifProcesses(int count)
 {
     g_processes = std::max(0, count);
+}
+
+int ExifKeepMs()
+{
+    return g_keepMs;
+}
+
+void SetExifKeepMs(int ms)
+{
+    g_keepMs = std::max(0, ms);
 }
 
 int ExifProcessCount(int count)
@@ -120,6 +131,19 @@ void TExifPool::Drop(quint64 ticket)
     const auto it = std::find_if(m_reads.begin(), m_reads.end(), [ticket](const auto& r) { return r->ticket == ticket; });
     if (it != m_reads.end())
         m_reads.erase(it);
+}
+
+void TExifPool::Clear()
+{
+    std::lock_guard lock(m_lock);
+    m_reads.clear();
+}
+
+bool TExifPool::Serves(const QString& program, int timeLimitMs, int processes) const
+{
+    return m_program == (program.isEmpty() ? ExifToolPath() : program) &&
+           m_timeLimit == (timeLimitMs > 0 ? timeLimitMs : ExifTimeLimit()) &&
+           m_capacity == ExifProcessCount(processes > 0 ? processes : ExifProcesses());
 }
 
 bool TExifPool::Run(const QString& file, QStringList& lines)

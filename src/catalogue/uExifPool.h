@@ -20,6 +20,12 @@ void SetExifProcesses(int count);
 // core for 0, never more than kMaxExifProcesses.
 constexpr int kMaxExifProcesses = 8;
 int ExifProcessCount(int count);
+// How long a listing worker keeps its ExifTools for the next job once one ended; 0
+// stops them with each job. Perl and ExifTool's modules take a tenth of a second or more
+// to load, per process, which a user listing folder after folder would pay each time.
+constexpr int kDefaultExifKeepMs = 60000;
+int ExifKeepMs();
+void SetExifKeepMs(int ms);
 
 // Used from one thread (the listing worker); each process runs on a thread of its
 // own, started with the first file it is given. Every file gets the text a lone
@@ -39,6 +45,11 @@ public:
     quint64 Ahead(const QString& file);
     // Forgets a queued read that will not be used (its result, if any, is dropped).
     void Drop(quint64 ticket);
+    // Forgets every queued read, for a pool kept for another job; a read under way
+    // finishes for nobody.
+    void Clear();
+    // Whether the pool is the one TExifPool(program, timeLimitMs, processes) would make now.
+    bool Serves(const QString& program, int timeLimitMs, int processes) const;
     // The text of file: the oldest queued read of it, else a read made now, before the
     // queued ones. Returns true when a program is configured.
     bool Run(const QString& file, QStringList& lines) override;

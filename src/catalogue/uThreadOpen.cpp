@@ -152,7 +152,13 @@ void TThreadOpen::run()
     for (;;) {
         {
             std::unique_lock lock(m_lock);
-            m_wake.wait(lock, [this] { return m_stop || m_hasJob; });
+            const auto due = [this] { return m_stop || m_hasJob; };
+            if (m_keptExif && !m_wake.wait_for(lock, std::chrono::milliseconds(ExifKeepMs()), due)) {
+                lock.unlock();
+                m_keptExif.reset();  // no job came for a while: the processes go
+                continue;
+            }
+            m_wake.wait(lock, due);
             if (m_stop)
                 break;
             m_job = std::move(m_posted);
@@ -170,6 +176,7 @@ void TThreadOpen::run()
         m_idle.notify_all();
         emit JobEnded();
     }
+    m_keptExif.reset();
     std::lock_guard lock(m_lock);
     m_running = false;
     m_idle.notify_all();
@@ -184,13 +191,16 @@ void TThreadOpen::RunJob()
     m_extensions.clear();
     m_extracted.clear();
     m_sameDevice = false;
+    // Persistent ExifTools serve the whole job, one per core; each starts when the
+    // listing first has a file for it, unless the last job left it running.
+    if (m_job.ExifTool.isEmpty())
+        m_keptExif.reset();
+    else if (!m_keptExif || !m_keptExif->Serves(m_job.ExifTool, m_job.ExifTimeLimit, 0))
+        m_keptExif = std::make_unique<TExifPool>(m_job.ExifTool, m_job.ExifTimeLimit, 0, &Abort);
     {
-        // Persistent ExifTools serve the whole job, one per core; each starts when the
-        // listing first has a file for it.
-        TExifPool exif(m_job.ExifTool, m_job.ExifTimeLimit, 0, &Abort);
         TNoExif noExif;
-        m_exif = m_job.ExifTool.isEmpty() ? static_cast<TExifRunner*>(&noExif) : &exif;
-        m_pool = m_job.ExifTool.isEmpty() ? nullptr : &exif;
+        m_exif = m_keptExif ? static_cast<TExifRunner*>(m_keptExif.get()) : &noExif;
+        m_pool = m_keptExif.get();
         // The first files are looked up ahead: on a new folder every process then
         // starts at once, and on a known one it costs a few lookups.
         m_readAhead = m_pool ? kReadAheadStretch : 0;
@@ -257,6 +267,12 @@ void TThreadOpen::RunJob()
         m_pool = nullptr;
         m_statements = nullptr;
         m_folders = nullptr;
+    }
+    if (m_keptExif) {
+        m_keptExif->Clear();
+        // A stopped job may have left a process in the middle of a long file.
+        if (Abort || ExifKeepMs() <= 0)
+            m_keptExif.reset();
     }
     Abort = false;
     Busy = false;

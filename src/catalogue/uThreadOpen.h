@@ -131,6 +131,9 @@ private:
     std::set<QString> m_extracted;     // archives already extracted by this job
     TExifRunner* m_exif = nullptr;
     TExifPool* m_pool = nullptr;
+    // Worker thread only: the ExifTools of the last job that needed them, kept for the
+    // next one for ExifKeepMs() (a stopped job stops them at once).
+    std::unique_ptr<TExifPool> m_keptExif;
     std::deque<TListStep> m_steps;
     int m_readAhead = 0;  // files still to read ahead since the last that needed its Exif
     TListStatements* m_statements = nullptr;

@@ -376,3 +376,60 @@ TEST_F(ExifPoolListing, CancellingMidListingLeavesNoExiftoolAndTheNextListingCom
     EXPECT_EQ(countRows("Exif = '' OR Exif IS NULL"), 0);
     EXPECT_EQ(exiftoolChildren(), QStringList());
 }
+
+TEST_F(ExifPoolListing, TheExifToolsOfAListingServeTheNextOneThenStopWhenIdle)
+{
+    int day = 0;
+    for (const char* folder : {"k/a", "k/b", "k/c"})
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(datedClip(path(QStringLiteral("%1/clip%2.mp4").arg(folder).arg(i)), ++day));
+    const QString pids = path("pids.log");
+    SetExifToolPath(pidLoggingExiftool(path("bin"), pids));
+    SetExifProcesses(2);
+    SetExifKeepMs(1500);
+    const auto listAndCheck = [&](const char* folder) {
+        log.clear();
+        box->OpenFolder(path(folder));
+        waitIdle();
+        EXPECT_EQ(fileEvents().size(), 4) << folder;
+        TStmt s = PrepareStmt(conn.get(), QStringLiteral("SELECT Caption, Exif FROM VideoFichiers WHERE Folder='%1/'").arg(path(folder)));
+        int rows = 0;
+        while (s && sqlite3_step(s.get()) == SQLITE_ROW) {
+            ++rows;
+            const QString caption = ColumnText(s.get(), 0);
+            EXPECT_EQ(GetExifValue("Create Date", ColumnText(s.get(), 1).split("\r\n")), ownDate(caption)) << caption.toStdString();
+        }
+        EXPECT_EQ(rows, 4) << folder;
+    };
+
+    // The second listing is served by the processes the first one started, each file
+    // with its own text.
+    listAndCheck("k/a");
+    const QSet<qint64> first = loggedPids(pids);
+    ASSERT_GE(first.size(), 1);
+    EXPECT_EQ(exiftoolChildren().size(), first.size());
+    listAndCheck("k/b");
+    EXPECT_EQ(loggedPids(pids), first);
+
+    // Idle, they stop; the next listing starts its own.
+    QElapsedTimer idle;
+    idle.start();
+    while (!exiftoolChildren().isEmpty() && idle.elapsed() < 20000)
+        QThread::msleep(50);
+    EXPECT_EQ(exiftoolChildren(), QStringList());
+    listAndCheck("k/c");
+    const QSet<qint64> third = loggedPids(pids) - first;
+    ASSERT_GE(third.size(), 1);
+
+    // Another ExifTool configured: the kept processes give way to it.
+    const QString calls = path("calls.log");
+    SetExifToolPath(countingExiftool(calls));
+    for (const qint64 pid : third)
+        EXPECT_FALSE(gone(pid)) << "kept until the next job";
+    ASSERT_TRUE(datedClip(path("k/d/clip.mp4"), ++day));
+    box->OpenFolder(path("k/d"));
+    waitIdle();
+    EXPECT_EQ(lineCount(calls), 1);
+    for (const qint64 pid : third)
+        EXPECT_TRUE(gone(pid)) << pid;
+}

@@ -5,6 +5,7 @@
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
 #include "catalogue/uExif.h"
+#include "catalogue/uExifPool.h"
 #include "common/TestUtil.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,7 @@ protected:
     void SetUp() override
     {
         SetExifToolPath(DefaultExifToolPath());
+        SetExifKeepMs(0);  // every job starts its own ExifTools: tests count the starts
         QString error;
         ASSERT_TRUE(OpenCatalogue(conn, path("db/Cinelune.db3"), &error)) << error.toStdString();
         box = std::make_unique<TOrvFileBox>();
@@ -143,6 +145,7 @@ protected:
         box.reset();
         CloseDatabase(conn);
         SetExifToolPath(DefaultExifToolPath());
+        SetExifKeepMs(kDefaultExifKeepMs);
     }
 
     void waitIdle() { ASSERT_TRUE(box->WaitForIdle(120000)); }
