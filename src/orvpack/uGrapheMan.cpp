@@ -184,9 +184,22 @@ void TGrapheMan::WndProc(TMessage& message)
 
 // ---------------------------------------------------------------------------
 
+int64_t TGrapheMan::HeldVideoFrameTime() const
+{
+    const TMediaRenderer* renderer = m_videoRenderer.load();
+    return renderer ? renderer->HeldFrameTime() : -1;
+}
+
+void TGrapheMan::RendererGone(const TMediaRenderer* renderer)
+{
+    TMediaRenderer* expected = const_cast<TMediaRenderer*>(renderer);
+    m_videoRenderer.compare_exchange_strong(expected, nullptr);
+}
+
 void TGrapheMan::ResetPlaybackGraph(TPlaybackChain& chain)
 {
     ++m_generation;
+    m_videoRenderer = nullptr;
     if (!m_graphMade) {
         // Nothing was ever built: the observers come with the first file.
         if (chain.VideoRenderer)
@@ -244,6 +257,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         chain.VideoRenderer->SetGraph(this);
     if (chain.AudioRenderer)
         chain.AudioRenderer->SetGraph(this);
+    m_videoRenderer = chain.VideoRenderer;
     if (!chain.AudioNotifier || Graph()->AddFilter(chain.AudioNotifier.get(), QStringLiteral("Orv Audio Notifier")) != S_OK)
         return fail("the audio notifier cannot be added");
     if (!chain.VideoNotifier || Graph()->AddFilter(chain.VideoNotifier.get(), QStringLiteral("Orv Video Notifier")) != S_OK)

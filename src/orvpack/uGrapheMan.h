@@ -89,6 +89,11 @@ public:
     // text, missing plugins) or the step that failed; empty after a success.
     QString LastError() const { return m_lastError; }
     void ResetPlaybackGraph(TPlaybackChain& chain);
+    // Stream time of the frame the video renderer of the open file holds, -1 when
+    // unknown or there is no video (see TMediaRenderer::HeldFrameTime).
+    int64_t HeldVideoFrameTime() const;
+    // A renderer leaves this graph (detached or destroyed): it is no longer asked.
+    void RendererGone(const TMediaRenderer* renderer);
 
     // Chain-editing helpers (pins in enumeration order: pin 0 input, pin 1 output).
     HRESULT InsertFilterAtPin(GstElement* filter, GstPad* pin, TPinDirection direction);
@@ -125,5 +130,7 @@ private:
     bool m_graphEdit = false;
     std::atomic<int> m_generation{0};
     QString m_lastError;
+    // The video renderer of the chain built last (set on the build thread).
+    std::atomic<TMediaRenderer*> m_videoRenderer{nullptr};
 };
 

@@ -9,8 +9,11 @@ TMediaRenderer::TMediaRenderer(TElementRef sink, const QString& rendererName)
 
 TMediaRenderer::~TMediaRenderer()
 {
-    if (m_graph && m_sink)
-        m_graph->Graph()->RemoveFilter(m_sink.get());
+    if (m_graph) {
+        m_graph->RendererGone(this);
+        if (m_sink)
+            m_graph->Graph()->RemoveFilter(m_sink.get());
+    }
 }
 
 GstElement* TMediaRenderer::Renderer() const
@@ -31,8 +34,11 @@ void TMediaRenderer::SetGraph(TGrapheMan* graph)
 {
     if (graph == m_graph.data())
         return;
-    if (m_graph && m_sink && m_graph->Graph()->Contains(m_sink.get()))
-        m_graph->Graph()->RemoveFilter(m_sink.get());
+    if (m_graph) {
+        m_graph->RendererGone(this);
+        if (m_sink && m_graph->Graph()->Contains(m_sink.get()))
+            m_graph->Graph()->RemoveFilter(m_sink.get());
+    }
     m_graph = graph;
     if (m_graph && Renderer())
         m_graph->Graph()->AddFilterUnique(m_sink.get(), m_name);

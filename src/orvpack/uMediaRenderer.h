@@ -33,6 +33,9 @@ public:
 
     // Frames the renderer has drawn since it was last attached.
     virtual int FramesDrawn() const = 0;
+    // Stream time (100 ns) of the frame the renderer holds: the newest it was given,
+    // which paused is the one shown. -1 when unknown (none yet, or a seek under way).
+    virtual int64_t HeldFrameTime() const { return -1; }
 
 protected:
     // Builds m_sink; runs once, at the first need of the element.
@@ -54,6 +57,7 @@ public:
     int FramesDrawn() const override { return m_frames.load(); }
     // Stream time of the last frame (100 ns), -1 before any.
     int64_t LastFrameTime() const { return m_lastTime.load(); }
+    int64_t HeldFrameTime() const override { return m_lastTime.load(); }
     void SetGraph(TGrapheMan* graph) override;
 
 private:

@@ -242,6 +242,7 @@ void TTimerNavman::ResetNavigation()
     m_stepBusy = false;
     m_videoStepped = false;
     m_seekAt = -1;
+    m_pauseAt = -1;
 }
 
 void TTimerNavman::SetFrameDuration(int64_t f)
@@ -268,7 +269,32 @@ bool TTimerNavman::Pause()
 {
     const bool ok = TDVMan::Pause();
     UpdateDuration();
+    NoteHeldFrame();
     return ok;
+}
+
+void TTimerNavman::NoteHeldFrame()
+{
+    m_pauseAt = -1;
+    // Pausing lets the renderer show the frame that was arriving, which may start after
+    // the position: the time code and the steps go by the frame the user sees.
+    const int64_t held = HeldVideoFrameTime();
+    int64_t position = 0, video = 0;
+    if (held < 0 || m_frame < kMinTextFrame || m_videoStepped || Graph()->LogicalState() == TFilterState::Running
+        || Failed(Graph()->GetCurrentPosition(position)) || Failed(Graph()->GetVideoPosition(video)))
+        return;
+    const int64_t shown = (held + RoundingSlack(held)) / m_frame * m_frame;
+    if (position / m_frame == shown / m_frame)
+        return;
+    m_pauseAt = position;
+    m_pauseShown = shown;
+    m_pauseVideoAt = video;
+}
+
+bool TTimerNavman::Stop()
+{
+    m_pauseAt = -1;
+    return TDVMan::Stop();
 }
 
 void TTimerNavman::UpdateDuration()
@@ -347,6 +373,7 @@ bool TTimerNavman::SeekGraph(int64_t target)
         return false;
     m_seekAt = at;
     m_seekTarget = target;
+    m_pauseAt = -1;
     return true;
 }
 
@@ -390,6 +417,8 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
         expected = m_stepShown;
     else if (!m_videoStepped && m_seekAt >= 0 && position == m_seekTarget)
         expected = m_seekAt;
+    else if (!m_videoStepped && m_pauseAt >= 0 && position == m_pauseShown)
+        expected = m_pauseVideoAt;
     if (Failed(Graph()->GetVideoPosition(held)) || held != expected)
         return false;
     m_seekBusy = true;
@@ -410,6 +439,7 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
         m_stepTarget = target;
     }
     m_videoStepped = true;
+    m_pauseAt = -1;
     m_seekBusy = false;
     if (!landed)
         return false;  // the seek puts it right
@@ -422,6 +452,7 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
 
 bool TTimerNavman::Play()
 {
+    m_pauseAt = -1;
     if (m_videoStepped && Graph()->LogicalState() != TFilterState::Running) {
         int64_t p = 0;
         if (ReadPosition(p) && SeekGraph(p)) {
@@ -518,6 +549,8 @@ bool TTimerNavman::ReadPosition(int64_t& position)
         position = m_stepTarget;
     else if (position == m_seekAt)
         position = m_seekTarget;
+    else if (m_pauseAt >= 0 && position == m_pauseAt)
+        position = m_pauseShown;
     return true;
 }
 

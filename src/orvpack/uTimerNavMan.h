@@ -99,6 +99,7 @@ public:
     // After steps that moved the video renderer alone, playing starts with a seek to
     // the position, so the sound starts there too.
     bool Play() override;
+    bool Stop() override;
     // The duration as the navigation bar shows it.
     QString DurationText() const;
     // The frame duration the time code texts and the frame steps count in: until a
@@ -170,6 +171,11 @@ private:
     // A seek goes a little past its target (see RoundingSlack); the position read there
     // is the target's.
     int64_t m_seekAt = -1, m_seekTarget = 0;
+    // Paused from playing, the renderer may show the frame after the one the position
+    // (the pause's running time, m_pauseAt) falls in: the position read there is the
+    // start of the frame shown. m_pauseVideoAt: the renderer's own position then.
+    int64_t m_pauseAt = -1, m_pauseShown = 0, m_pauseVideoAt = 0;
+    void NoteHeldFrame();
     bool ReadPosition(int64_t& position);
     // How far past a target a seek goes so that it lands on the frame the target names:
     // the frame duration is a whole number of 100 ns, so frame k's true start may lie up

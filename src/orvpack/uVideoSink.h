@@ -63,6 +63,7 @@ public:
 
     // Frames the presenter painted since the renderer was last attached.
     int FramesDrawn() const override { return m_drawn.load(); }
+    int64_t HeldFrameTime() const override { return m_heldTime.load(); }
     void SetGraph(TGrapheMan* graph) override;
     // Forgets the newest frame (a new file starts with no picture).
     void ClearFrame();
@@ -98,6 +99,7 @@ private:
     TSamplePtr m_pending;
     quint64 m_pendingSerial = 0;
     std::atomic<quint64> m_received{0};
+    std::atomic<int64_t> m_heldTime{-1};  // stream time of the newest sample taken
     // Bumped by a flush or a cleared picture: a conversion begun before it is not shown.
     std::atomic<quint64> m_generation{0};
     bool m_paced = false;

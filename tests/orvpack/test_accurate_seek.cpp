@@ -63,6 +63,18 @@ struct NumberedPlayer {
         man.RefreshPosition();
         return settled ? FrameNumber(video.LatestFrame()) : -2;
     }
+
+    // Plays for ms, pauses, and returns the number of the frame shown then.
+    int PlayThenPause(int ms)
+    {
+        man.Play();
+        QThread::msleep(ms);
+        man.Pause();
+        if (!graphtest::WaitFor([&] { return video.HeldFrameTime() >= 0; }))
+            return -2;
+        QThread::msleep(100);  // the paused frame is converted
+        return FrameNumber(video.LatestFrame());
+    }
 };
 
 struct Kind {
@@ -138,6 +150,13 @@ TEST_P(AccurateSeek, SeeksAndStepsShowTheFrameOfThePosition)
     p.After([&] { p.man.SeekTo(40 * F); });
     EXPECT_EQ(p.After([&] { p.man.naReculeFrame->Execute(); }), 39);
     EXPECT_EQ(p.After([&] { p.man.naRecule10Frames->Execute(); }), 29);
+    // Paused while playing, the frame shown is the position's, and the next step shows
+    // the frame after it.
+    const int shown = p.PlayThenPause(300);
+    EXPECT_GT(shown, 29);
+    EXPECT_EQ(frameAt(p.man.RefreshPosition()), shown);
+    EXPECT_EQ(p.man.LastTimeText(), TTimerNavman::TimeCodeText(F, shown * F));
+    EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), shown + 1);
     // The length covers the last frame, and the last reachable position (two frame
     // durations before it) shows the frame that contains it.
     const int frames = int(std::lround(4 * kind.fps));
@@ -177,11 +196,20 @@ TEST(FrameStep, ForwardStepsInALongGroupShowEachFrame)
     EXPECT_EQ(p.After([&] { p.man.waStrPosition->SetValue("0:00:01:00"); }), 25);
     EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), 26);
     EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), 27);
-    // Playing on from a stepped frame, then pausing: the picture and the position agree.
-    p.man.Play();
-    QThread::msleep(200);
-    p.After([&] { p.man.Pause(); });
-    const int64_t at = p.man.RefreshPosition();
-    EXPECT_GT(at, 27 * F);
-    EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), int(at / F) + 1);
+    // Playing on from a stepped frame, then pausing: the picture and the position agree,
+    // and the next steps, either way, show the frames on each side of the one shown.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const int shown = p.PlayThenPause(200 + 37 * round);
+        const int64_t at = p.man.RefreshPosition();
+        EXPECT_GT(at, 27 * F);
+        EXPECT_EQ(int(at / F), shown);
+        EXPECT_EQ(p.man.LastTimeText(), TTimerNavman::TimeCodeText(F, at));
+        EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), shown + 1);
+        EXPECT_EQ(p.man.RefreshPosition(), (shown + 1) * F);
+        if (round % 2) {
+            EXPECT_EQ(p.After([&] { p.man.naReculeFrame->Execute(); }), shown);
+            EXPECT_EQ(p.man.RefreshPosition(), shown * F);
+        }
+    }
 }
