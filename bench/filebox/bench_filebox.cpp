@@ -57,41 +57,63 @@ Fixture& fixture()
 
 // The scale tree: 10 000 empty files in 100 folders, listed into a catalogue that
 // holds 100 000 records in all, with a stub ExifTool (the -stay_open protocol, one
-// date line per file): the catalogue's own cost, not the clips'.
+// date line per file): the catalogue's own cost, not the clips'. A second catalogue
+// gets a real clip's whole ExifTool text for each file (some 70 lines, stored as
+// UTF-16), as a user's catalogue holds: what reading and rewriting such rows costs.
 constexpr int kTreeFolders = 100, kTreePerFolder = 100, kTreeFiles = kTreeFolders * kTreePerFolder;
 constexpr int kCatalogueRecords = 100000;
 
 struct TreeFixture {
     QTemporaryDir tmp;
-    QString tree, db, stub;
+    QString tree, db, stub, fullDb, fullStub;
     bool ok = true;
     TreeFixture()
     {
         tree = tmp.path() + "/tree";
         db = tmp.path() + "/scale.db3";
+        fullDb = tmp.path() + "/scale-full.db3";
         for (int d = 0; ok && d < kTreeFolders; ++d) {
             const QString folder = QStringLiteral("%1/d%2").arg(tree).arg(d, 3, 10, QChar('0'));
             ok = QDir().mkpath(folder);
             for (int f = 0; ok && f < kTreePerFolder; ++f)
                 ok = QFile(QStringLiteral("%1/clip%2.mp4").arg(folder).arg(f, 3, 10, QChar('0'))).open(QIODevice::WriteOnly);
         }
-        stub = tmp.path() + "/exiftool-stub";
-        QFile script(stub);
+        stub = writeStub("exiftool-stub", "printf 'Create Date                     : 2021:06:15 10:20:30\\n'");
+        // The text of a real clip, read once by the stub.
+        const QString text = tmp.path() + "/exif.txt";
+        if (fixture().ok) {
+            QProcess p;
+            p.setStandardOutputFile(text);
+            p.start("exiftool", {"-api", "QuickTimeUTC", "-Duration#", "-All", fixture().clips + "/d0/clip000.mp4"});
+            ok = ok && p.waitForFinished(60000) && p.exitCode() == 0;
+        }
+        fullStub = writeStub("exiftool-stub-full", "printf '%s\\n' \"$exif\"", "exif=$(cat '" + text.toUtf8() + "')\n");
+        ok = ok && fill(db) && fill(fullDb);
+    }
+
+    // Speaks the -stay_open protocol, printing what print prints for every file.
+    QString writeStub(const QString& name, const QByteArray& print, const QByteArray& start = QByteArray())
+    {
+        const QString path = tmp.path() + u'/' + name;
+        QFile script(path);
         ok = ok && script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nwhile IFS= read -r line; do\n  case \"$line\" in\n"
-                     "    -execute*) printf 'Create Date                     : 2021:06:15 10:20:30\\n{ready%s}\\n' "
-                     "\"${line#-execute}\" ;;\n  esac\ndone\n");
+        script.write("#!/bin/sh\n" + start + "while IFS= read -r line; do\n  case \"$line\" in\n    -execute*) " + print
+                     + "; printf '{ready%s}\\n' \"${line#-execute}\" ;;\n  esac\ndone\n");
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-        // The records of other folders, so that the catalogue holds 100 000 in all.
+        return path;
+    }
+
+    // The records of other folders, so that the catalogue holds 100 000 in all.
+    static bool fill(const QString& file)
+    {
         TDbConnection conn;
-        ok = ok && OpenCatalogue(conn, db);
-        const QString fill = QStringLiteral(
+        const QString rows = QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
             "INSERT INTO VideoFichiers(Caption, Folder, ListName, Extension, Listed) "
             "SELECT '/elsewhere/f' || (i / 100) || '/clip' || i || '.mp4', '/elsewhere/f' || (i / 100) || '/', "
             "'clip' || i || '.mp4', '.mp4', 0 FROM n;").arg(kCatalogueRecords - kTreeFiles);
-        ok = ok && TryExecScript(conn.get(), fill, nullptr);
+        return OpenCatalogue(conn, file) && TryExecScript(conn.get(), rows, nullptr);
     }
 };
 
@@ -241,23 +263,34 @@ void BM_WarmListingVsFind(benchmark::State& state)
     state.counters["exiftool_started"] = QFile::exists(calls) ? 1 : 0;
 }
 
-void BM_WarmTreeVsFind(benchmark::State& state)
+void WarmTree(benchmark::State& state, const QString& db, const QString& stub)
 {
     if (!tree().ok)
         return state.SkipWithError("no tree");
-    SetExifToolPath(tree().stub);
-    if (listFolder(tree().db, tree().tree) != kTreeFiles)  // the cold pass, not timed
+    SetExifToolPath(stub);
+    if (listFolder(db, tree().tree) != kTreeFiles)  // the cold pass, not timed
         return state.SkipWithError("not every file was listed");
     RunPairs(
         state, [] { return runTool("find", {tree().tree, "-name", "*.mp4", "-printf", "%T@ %p\n"}); },
-        [] { return listFolder(tree().db, tree().tree) == kTreeFiles; });
+        [&] { return listFolder(db, tree().tree) == kTreeFiles; });
     SetExifToolPath(DefaultExifToolPath());
+}
+
+void BM_WarmTreeVsFind(benchmark::State& state)
+{
+    WarmTree(state, tree().db, tree().stub);
+}
+
+void BM_WarmTreeFullExifVsFind(benchmark::State& state)
+{
+    WarmTree(state, tree().fullDb, tree().fullStub);
 }
 
 BENCHMARK(BM_ColdListingVsExiftool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ExiftoolHalvesVsWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WarmListingVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK(BM_WarmTreeVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_WarmTreeFullExifVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 // Keeps the counters of each benchmark for the summary.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -303,6 +336,7 @@ int main(int argc, char** argv)
     print("BM_ExiftoolHalvesVsWhole", "two exiftool -r on halves at once / one", " (what two processes can do here)");
     print("BM_WarmListingVsFind", "warm listing / find (300 clips)", "");
     print("BM_WarmTreeVsFind", "warm relisting / find (10000 of 100000 records)", " (goal <= 3)");
+    print("BM_WarmTreeFullExifVsFind", "the same, each record with a real clip's Exif text", "");
     // The ratios mean little on a busy machine: say how busy it was.
     QFile load("/proc/loadavg");
     if (load.open(QIODevice::ReadOnly))
