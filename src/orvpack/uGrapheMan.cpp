@@ -190,10 +190,9 @@ int64_t TGrapheMan::HeldVideoFrameTime() const
     return renderer ? renderer->HeldFrameTime() : -1;
 }
 
-void TGrapheMan::RendererGone(const TMediaRenderer* renderer)
+void TGrapheMan::RendererGone(TMediaRenderer* renderer)
 {
-    TMediaRenderer* expected = const_cast<TMediaRenderer*>(renderer);
-    m_videoRenderer.compare_exchange_strong(expected, nullptr);
+    m_videoRenderer.compare_exchange_strong(renderer, nullptr);
 }
 
 void TGrapheMan::ResetPlaybackGraph(TPlaybackChain& chain)

@@ -93,7 +93,7 @@ public:
     // unknown or there is no video (see TMediaRenderer::HeldFrameTime).
     int64_t HeldVideoFrameTime() const;
     // A renderer leaves this graph (detached or destroyed): it is no longer asked.
-    void RendererGone(const TMediaRenderer* renderer);
+    void RendererGone(TMediaRenderer* renderer);
 
     // Chain-editing helpers (pins in enumeration order: pin 0 input, pin 1 output).
     HRESULT InsertFilterAtPin(GstElement* filter, GstPad* pin, TPinDirection direction);
