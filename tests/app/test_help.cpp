@@ -188,6 +188,7 @@ TEST(HelpPage, DetailsShowNameShortcutHintDeclarationAndNoSwitch)
 TEST(HelpPage, DoubleClickingViderLaListeEmptiesTheList)
 {
     QTemporaryDir dir;
+    QFile::remove(TBaseCommon::DefaultCatalogueFile());  // no record of an earlier test
     THelpRun run(dir.path());
     TOrvFileBox* box = run.form->box;
     ASSERT_TRUE(box->Connection());

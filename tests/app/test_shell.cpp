@@ -87,6 +87,8 @@ void RemoveStores(const QString& folder)
     QFile::remove(folder + "/Cinelune.ini");
     THive hive;
     hive.DeleteKeyTree(hive.Root(), "Software\\Orvalis");
+    // An earlier test of this process may have listed files in the default catalogue.
+    QFile::remove(TBaseCommon::DefaultCatalogueFile());
 }
 
 bool ActivateWindow(QWidget& w)
