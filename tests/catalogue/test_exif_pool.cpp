@@ -353,6 +353,7 @@ TEST_F(ExifPoolListing, CancellingMidListingLeavesNoExiftoolAndTheNextListingCom
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(copyClip(path(QStringLiteral("many/clip%1.mp4").arg(i, 2, 10, QChar('0')))));
     SetExifProcesses(2);
+    SetExifKeepMs(kDefaultExifKeepMs);  // even processes kept for the next job stop
     box->OpenFolder(path("many"));
     QElapsedTimer clock;
     clock.start();
@@ -369,6 +370,7 @@ TEST_F(ExifPoolListing, CancellingMidListingLeavesNoExiftoolAndTheNextListingCom
     EXPECT_EQ(countRows("Exif = '' OR Exif IS NULL"), 0);
 
     log.clear();
+    SetExifKeepMs(0);
     box->OpenFolder(path("many"));
     waitIdle();
     EXPECT_EQ(countRows(), 40);
