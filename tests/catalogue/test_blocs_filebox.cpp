@@ -11,8 +11,17 @@
 TEST(BlocsFileBox, BlocksAppearWhileListingAndAClickSelects)
 {
     ASSERT_TRUE(fbtest::haveTools()) << "exiftool and ffmpeg are installed by scripts/setup";
-    SetExifToolPath(DefaultExifToolPath());
     QTemporaryDir tmp;
+    // The real ExifTool, given each file a fifth of a second late: the job lasts long
+    // enough for the main thread, however busy the machine, to show the first blocks.
+    const QString slow = tmp.path() + "/exiftool-slow";
+    fbtest::writeFile(slow, QStringLiteral("#!/bin/sh\nwhile IFS= read -r line; do\n"
+                                           "  case \"$line\" in -execute*) sleep 0.2 ;; esac\n"
+                                           "  printf '%s\\n' \"$line\"\ndone | exec '%1' \"$@\"\n")
+                                .arg(DefaultExifToolPath())
+                                .toUtf8());
+    QFile::setPermissions(slow, QFile::permissions(slow) | QFileDevice::ExeOwner);
+    SetExifToolPath(slow);
     const QStringList names = {"a.mp4", "b.mp4", "c été.mp4", "d.mp4", "e.mp4"};
     for (const QString& n : names)
         ASSERT_TRUE(fbtest::copyClip(tmp.path() + "/clips/" + n));
@@ -83,4 +92,5 @@ TEST(BlocsFileBox, BlocksAppearWhileListingAndAClickSelects)
         EXPECT_EQ(frame.Selection().Count(), 0);
     }
     CloseDatabase(conn);
+    SetExifToolPath(DefaultExifToolPath());
 }
