@@ -2,6 +2,19 @@
 
 #include "uGrapheMan.h"
 
+int64_t BufferStreamTime(GstBuffer* buffer, const GstSegment* segment)
+{
+    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return -1;
+    GstClockTime t = GST_BUFFER_PTS(buffer);
+    if (segment && segment->format == GST_FORMAT_TIME) {
+        const GstClockTime st = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t);
+        if (GST_CLOCK_TIME_IS_VALID(st))
+            t = st;
+    }
+    return ToMediaTime(gint64(t));
+}
+
 TMediaRenderer::TMediaRenderer(TElementRef sink, const QString& rendererName)
     : m_sink(std::move(sink)), m_name(rendererName)
 {
@@ -66,21 +79,14 @@ void THeadlessRenderer::OnHandoff(GstElement*, GstBuffer* buffer, GstPad* pad, g
 {
     auto* r = static_cast<THeadlessRenderer*>(self);
     ++r->m_frames;
-    if (!GST_BUFFER_PTS_IS_VALID(buffer))
-        return;
-    // Time stamps may carry the file's edit offset; positions are stream times.
-    GstClockTime t = GST_BUFFER_PTS(buffer);
-    if (GstEvent* ev = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
-        const GstSegment* seg = nullptr;
+    const GstSegment* seg = nullptr;
+    GstEvent* ev = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (ev)
         gst_event_parse_segment(ev, &seg);
-        if (seg && seg->format == GST_FORMAT_TIME) {
-            const GstClockTime st = gst_segment_to_stream_time(seg, GST_FORMAT_TIME, t);
-            if (GST_CLOCK_TIME_IS_VALID(st))
-                t = st;
-        }
+    if (const int64_t t = BufferStreamTime(buffer, seg); t >= 0)
+        r->m_lastTime = t;
+    if (ev)
         gst_event_unref(ev);
-    }
-    r->m_lastTime = ToMediaTime(gint64(t));
 }
 
 void THeadlessRenderer::SetGraph(TGrapheMan* graph)

@@ -11,6 +11,11 @@
 
 class TGrapheMan;
 
+// Stream time (100 ns) of a buffer in its segment: time stamps may carry the file's edit
+// offset, positions are stream times. -1 without a time stamp; the time stamp itself
+// when the segment does not place it.
+int64_t BufferStreamTime(GstBuffer* buffer, const GstSegment* segment);
+
 class TMediaRenderer {
 public:
     TMediaRenderer(TElementRef sink, const QString& rendererName);
@@ -55,8 +60,7 @@ public:
     explicit THeadlessRenderer(const QString& rendererName);
     ~THeadlessRenderer() override;
     int FramesDrawn() const override { return m_frames.load(); }
-    // Stream time of the last frame (100 ns), -1 before any.
-    int64_t LastFrameTime() const { return m_lastTime.load(); }
+    // Stream time of the last frame, -1 before any.
     int64_t HeldFrameTime() const override { return m_lastTime.load(); }
     void SetGraph(TGrapheMan* graph) override;
 

@@ -59,21 +59,6 @@ GstElement* MakeVideoBin(const QString& name, GstElement** appsink)
 // next sample back.
 constexpr auto kShowWait = std::chrono::milliseconds(100);
 
-// Time stamps may carry the file's edit offset; positions are stream times.
-int64_t SampleStreamTime(GstSample* sample)
-{
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
-        return -1;
-    GstClockTime t = GST_BUFFER_PTS(buffer);
-    if (const GstSegment* seg = gst_sample_get_segment(sample); seg && seg->format == GST_FORMAT_TIME) {
-        t = gst_segment_to_stream_time(seg, GST_FORMAT_TIME, t);
-        if (!GST_CLOCK_TIME_IS_VALID(t))
-            return -1;
-    }
-    return ToMediaTime(gint64(t));
-}
-
 GstElement* AppSinkOf(GstElement* bin)
 {
     GstElement* found = nullptr;
@@ -157,7 +142,7 @@ void TVideoSink::Take(GstSample* sample)
         gst_sample_unref(sample);
         return;
     }
-    m_heldTime = SampleStreamTime(sample);
+    m_heldTime = BufferStreamTime(gst_sample_get_buffer(sample), gst_sample_get_segment(sample));
     if (!m_thread.joinable())
         m_thread = std::thread([this] { ConvertLoop(); });
     m_pending.reset(sample);

@@ -174,8 +174,8 @@ TEST_F(NavClip, EveryStepLandsWhereTheArithmeticSays)
         // Paused, the renderer received the frame of the new position: the seek goes a
         // little past it (never half a frame) to make up for the rounding of the frame
         // duration.
-        EXPECT_GE(p.video.LastFrameTime(), s.expected);
-        EXPECT_LT(p.video.LastFrameTime(), s.expected + F / 2);
+        EXPECT_GE(p.video.HeldFrameTime(), s.expected);
+        EXPECT_LT(p.video.HeldFrameTime(), s.expected + F / 2);
     }
 }
 

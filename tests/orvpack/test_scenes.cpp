@@ -178,8 +178,8 @@ TEST(DVScenes, SceneStepsJumpBetweenTheRecordings)
         EXPECT_EQ(Settled(n), s.expected);
         // Paused, the renderer got the frame of the new position: the seek goes a little
         // past it (never half a frame) to make up for the rounding of the frame duration.
-        EXPECT_GE(p.video.LastFrameTime(), s.expected);
-        EXPECT_LT(p.video.LastFrameTime(), s.expected + F / 2);
+        EXPECT_GE(p.video.HeldFrameTime(), s.expected);
+        EXPECT_LT(p.video.HeldFrameTime(), s.expected + F / 2);
     }
 
     // Another file: its own scenes only.
