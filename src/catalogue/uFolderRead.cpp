@@ -60,14 +60,23 @@ TFolderContents ReadFolderContents(const QString& folder, const QString& mask)
     const QByteArray native = QFile::encodeName(folder);
     if (stat(native.constData(), &contents.folderStat) != 0 || !S_ISDIR(contents.folderStat.st_mode))
         return contents;
+    // An entry's own status and, for a link, its target's: through the folder's handle
+    // when there is one (one step of path lookup instead of the whole path).
+    const auto readStatus = [&native](TFolderEntry& e, int folderFd) {
+        const QByteArray name = QFile::encodeName(e.name);
+        e.seen = (folderFd >= 0 ? fstatat(folderFd, name.constData(), &e.st, AT_SYMLINK_NOFOLLOW)
+                                : lstat((native + name).constData(), &e.st))
+                 == 0;
+        if (e.seen && S_ISLNK(e.st.st_mode))
+            e.resolves = (folderFd >= 0 ? fstatat(folderFd, name.constData(), &e.target, 0)
+                                        : stat((native + name).constData(), &e.target))
+                         == 0;
+    };
     if (!HasWildcards(mask)) {
         // One name: the entry when it exists, its status read once.
         TFolderEntry e;
         e.name = mask;
-        const QByteArray path = QFile::encodeName(folder + mask);
-        e.seen = lstat(path.constData(), &e.st) == 0;
-        if (e.seen && S_ISLNK(e.st.st_mode))
-            e.resolves = stat(path.constData(), &e.target) == 0;
+        readStatus(e, -1);
         contents.isFolder = true;
         if (e.seen)
             contents.entries.push_back(std::move(e));
@@ -87,21 +96,12 @@ TFolderContents ReadFolderContents(const QString& folder, const QString& mask)
         }
     }
     contents.isFolder = true;
-    // Entries are looked at through the folder's handle: one step of path lookup
-    // instead of the whole path each.
     const TFdCloser handle{open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
     contents.entries.reserve(names.size());
     for (QString& name : names) {
         TFolderEntry& e = contents.entries.emplace_back();
         e.name = std::move(name);
-        const QByteArray nativeName = QFile::encodeName(e.name);
-        e.seen = (handle.fd >= 0 ? fstatat(handle.fd, nativeName.constData(), &e.st, AT_SYMLINK_NOFOLLOW)
-                                 : lstat((native + nativeName).constData(), &e.st))
-                 == 0;
-        if (e.seen && S_ISLNK(e.st.st_mode))
-            e.resolves = (handle.fd >= 0 ? fstatat(handle.fd, nativeName.constData(), &e.target, 0)
-                                         : stat((native + nativeName).constData(), &e.target))
-                         == 0;
+        readStatus(e, handle.fd);
     }
     return contents;
 }
