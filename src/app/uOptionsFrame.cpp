@@ -1,6 +1,7 @@
 #include "uOptionsFrame.h"
 
 #include "controls/uWideDialogEdit.h"
+#include "uHardwareDecoders.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -122,11 +123,30 @@ TOptionsFrame::TOptionsFrame(QWidget* parent) : QFrame(parent)
     auto* tabHW = new QWidget(pc);
     tabHW->setObjectName(QStringLiteral("tsHardware"));
     auto* lh = new QVBoxLayout(tabHW);
-    rgHWDecoder = RadioGroup(tabHW, "rgHWDecoder", QStringLiteral("Décodeur Hardware à utiliser"),
-                             {QStringLiteral("Aucun"), QStringLiteral("NVIDIA CUVID"), QStringLiteral("Intel QuickSync"),
-                              QStringLiteral("DXVA2 (copy back)"), QStringLiteral("DXVA2 (native)"),
-                              QStringLiteral("D3D11")},
-                             rgHWDecoderButtons);
+    // The buttons' ids are the stored values; each family's reason sits under its button.
+    rgHWDecoder = new QGroupBox(QStringLiteral("Décodeur Hardware à utiliser"), tabHW);
+    rgHWDecoder->setObjectName(QStringLiteral("rgHWDecoder"));
+    auto* lhw = new QVBoxLayout(rgHWDecoder);
+    rgHWDecoderButtons = new QButtonGroup(rgHWDecoder);
+    for (const THardwareChoice& c : HardwareChoices()) {
+        auto* b = new QRadioButton(c.Caption, rgHWDecoder);
+        b->setObjectName(QStringLiteral("rgHWDecoder") + QString::number(c.Value));
+        rgHWDecoderButtons->addButton(b, c.Value);
+        lhw->addWidget(b);
+        auto* why = new QLabel(rgHWDecoder);
+        why->setObjectName(QStringLiteral("lbHWDecoder") + QString::number(c.Value));
+        why->setIndent(24);
+        QFont f = why->font();
+        f.setItalic(true);
+        why->setFont(f);
+        QPalette pal = why->palette();
+        pal.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+        why->setPalette(pal);
+        why->hide();
+        lhw->addWidget(why);
+    }
+    lhw->addStretch();
+    RefreshHWDecoders();
     cbCuvidDxva = new QCheckBox(QStringLiteral("Autoriser le traitement CUVID DXVA "), tabHW);
     cbCuvidDxva->setObjectName(QStringLiteral("cbCuvidDxva"));
     lh->addWidget(rgHWDecoder);
@@ -164,8 +184,29 @@ void TOptionsFrame::ShowPrefsMode(int index)
 
 void TOptionsFrame::ShowHWDecoder(int index)
 {
-    if (QAbstractButton* b = rgHWDecoderButtons->button(index))
+    if (QAbstractButton* b = rgHWDecoderButtons->button(CanonicalHardwareChoice(index)))
         b->setChecked(true);
+}
+
+void TOptionsFrame::RefreshHWDecoders()
+{
+    for (const THardwareChoice& c : HardwareChoices()) {
+        const QString reason = HardwareUnavailableReason(c.Value);
+        QAbstractButton* b = rgHWDecoderButtons->button(c.Value);
+        // A choice stored before the family went away stays shown, greyed.
+        b->setEnabled(reason.isEmpty());
+        b->setToolTip(reason);
+        if (auto* why = rgHWDecoder->findChild<QLabel*>(QStringLiteral("lbHWDecoder") + QString::number(c.Value))) {
+            why->setText(reason);
+            why->setVisible(!reason.isEmpty());
+        }
+    }
+}
+
+QString TOptionsFrame::HWDecoderReason(int value) const
+{
+    auto* why = rgHWDecoder->findChild<QLabel*>(QStringLiteral("lbHWDecoder") + QString::number(value));
+    return why && why->isVisibleTo(rgHWDecoder) ? why->text() : QString();
 }
 
 void TOptionsFrame::ShowCuvidDxva(bool on)

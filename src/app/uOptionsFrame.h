@@ -37,7 +37,12 @@ public:
 
     // Shows a value without raising the page's own events.
     void ShowPrefsMode(int index);
+    // The button of a stored hardware choice (older values show as their family).
     void ShowHWDecoder(int index);
+    // Greys the hardware choices whose decoders GStreamer lacks here, with the reason.
+    void RefreshHWDecoders();
+    // The reason shown under a hardware choice; empty when it can be used.
+    QString HWDecoderReason(int value) const;
     void ShowCuvidDxva(bool on);
     void ShowUsePrivateFilters(bool on);
     void ShowFile(TWideFileEdit* edit, const QString& file);

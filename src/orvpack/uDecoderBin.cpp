@@ -87,6 +87,8 @@ bool InHWAccelFamily(const QByteArray& name, int hwAccel)
     case 3:
     case 4:
         return name.startsWith("va");
+    case 6:
+        return name.startsWith("v4l2sl");
     default:
         return false;  // software decoders only
     }

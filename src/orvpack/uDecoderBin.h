@@ -12,8 +12,8 @@ enum class TDecoderKind { Video, Audio, Any };
 // Answers true for a factory that must not be used. Called on streaming threads.
 using TVetoFunc = std::function<bool(GstElementFactory* factory)>;
 
-// hwAccel: 0 software only, 1 NVIDIA, 2 Intel, 3/4 VA-API, 5 software (missing
-// families fall back to software).
+// hwAccel: 0 software only, 1 NVIDIA, 2 Intel, 3/4 VA-API, 5 software, 6 V4L2
+// stateless (missing families fall back to software).
 TElementRef MakeDecoderBin(const QString& name, TDecoderKind kind, int hwAccel, TVetoFunc veto = {});
 bool IsDecoderBin(GstElement* element);
 // Name of the factory the bin plugged as decoder, once data has flowed; empty before.
@@ -23,5 +23,5 @@ QString DecoderBinChosenFactory(GstElement* bin);
 // are always allowed).
 bool HWAccelAllows(GstElementFactory* factory, int hwAccel);
 // Whether a hardware decoder factory, by name, is of the family a mode names
-// (1 nvcodec, 2 Intel qsv/msdk, 3 and 4 VA-API; none for the other modes).
+// (1 nvcodec, 2 Intel qsv/msdk, 3 and 4 VA-API, 6 v4l2codecs; none for the other modes).
 bool InHWAccelFamily(const QByteArray& factoryName, int hwAccel);

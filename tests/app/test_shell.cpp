@@ -23,6 +23,7 @@
 #include "catalogue/uDataVue.h"
 #include "app/uFrench.h"
 #include "app/uHardwareDecoders.h"
+#include "orvpack/uDecoderBin.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uWideDialogEdit.h"
 #include "platform/uHive.h"
@@ -47,6 +48,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QRegularExpression>
+#include <gst/gst.h>
+#include <optional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -647,4 +651,105 @@ TEST(Shell, PopUpMenuOpensOnTheWindowThePlateAndTheSeparateWindowAndRunsTheChose
     QTRY_VERIFY(menu->isVisible());
     Choose(menu, w.am->naQuit);
     QTRY_VERIFY(!w.isVisible());
+}
+
+namespace {
+
+// A decoder of a hardware family as a plugin registers it when it finds its device:
+// only its name and class matter to the choice of a family.
+struct TStandInDecoder {
+    GstElement parent;
+};
+struct TStandInDecoderClass {
+    GstElementClass parent_class;
+};
+G_DEFINE_TYPE(TStandInDecoder, t_stand_in_decoder, GST_TYPE_ELEMENT)
+void t_stand_in_decoder_class_init(TStandInDecoderClass* klass)
+{
+    gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "Stand-in decoder", "Codec/Decoder/Video/Hardware",
+                                          "A decoder of a hardware family", "Cinelune");
+}
+void t_stand_in_decoder_init(TStandInDecoder*) {}
+
+// What gst-inspect-1.0 says of a plugin: absent, or the names of its features.
+std::optional<QStringList> InspectPlugin(const QString& plugin)
+{
+    QProcess p;
+    p.start("gst-inspect-1.0", {plugin});
+    EXPECT_TRUE(p.waitForFinished(-1));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitCode() != 0 || !out.contains("Plugin Details"))
+        return std::nullopt;
+    // Its features are listed after the details, one "  name: description" a line.
+    QStringList features;
+    static const QRegularExpression row(R"(^  (\w+): )");
+    for (const QString& line : out.mid(out.indexOf("\n\n")).split('\n'))
+        if (const QRegularExpressionMatch m = row.match(line); m.hasMatch() && m.captured(1).endsWith("dec"))
+            features << m.captured(1);
+    return features;
+}
+
+} // namespace
+
+TEST(Shell, TheHardwareTabOffersTheLinuxFamiliesGreyedWithTheirReason)
+{
+    QTemporaryDir dir;
+    RemoveStores(dir.path());
+    TRun run(dir.path());
+    run.Show();
+    TOptionsFrame* o = run.form->Options();
+    QStringList captions;
+    for (QAbstractButton* b : o->rgHWDecoderButtons->buttons())
+        captions << b->text();
+    EXPECT_EQ(captions, (QStringList{"Aucun", "VA-API", "NVIDIA NVDEC", "Intel QuickSync", "V4L2 stateless"}));
+
+    // Each family is usable when gst-inspect-1.0 shows one of its decoders; greyed with
+    // the plugin's state otherwise.
+    struct Family {
+        int value;
+        QStringList plugins;
+    } const families[] = {{0, {}}, {3, {"va", "vaapi"}}, {1, {"nvcodec"}}, {2, {"qsv", "msdk"}}, {6, {"v4l2codecs"}}};
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.value);
+        bool anyPlugin = false, anyDecoder = false;
+        for (const QString& plugin : f.plugins)
+            if (const auto features = InspectPlugin(plugin)) {
+                anyPlugin = true;
+                anyDecoder |= !features->isEmpty();
+            }
+        QAbstractButton* b = o->rgHWDecoderButtons->button(f.value);
+        ASSERT_NE(b, nullptr);
+        const bool usable = f.plugins.isEmpty() || anyDecoder;
+        EXPECT_EQ(b->isEnabled(), usable);
+        const QString reason = o->HWDecoderReason(f.value);
+        EXPECT_EQ(b->toolTip(), reason);
+        if (usable)
+            EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        else if (anyPlugin)
+            EXPECT_TRUE(reason.contains("ne trouve aucun décodeur matériel")) << reason.toStdString();
+        else
+            EXPECT_TRUE(reason.contains("n'est pas installé")) << reason.toStdString();
+    }
+
+    // Older stored values show as their family; a click stores the button's value.
+    for (auto [stored, shown] : {std::pair{4, 3}, {5, 0}, {2, 2}, {0, 0}}) {
+        run.form->al->iaHWDecoder->SetValue(stored);
+        EXPECT_TRUE(o->rgHWDecoderButtons->button(shown)->isChecked()) << stored;
+        EXPECT_EQ(run.form->al->iaHWDecoder->Value(), stored);
+    }
+
+    // A V4L2 stateless decoder appears: its choice can be taken.
+    const bool hadOne = HardwareFamilyInstalled(6);
+    if (!hadOne)
+        ASSERT_TRUE(gst_element_register(nullptr, "v4l2slh264dec", GST_RANK_NONE, t_stand_in_decoder_get_type()));
+    o->RefreshHWDecoders();
+    QAbstractButton* v4l2 = o->rgHWDecoderButtons->button(6);
+    EXPECT_TRUE(v4l2->isEnabled());
+    EXPECT_TRUE(o->HWDecoderReason(6).isEmpty());
+    o->pc->setCurrentWidget(o->rgHWDecoder->parentWidget());
+    o->show();
+    QTest::mouseClick(v4l2, Qt::LeftButton, {}, QPoint(4, v4l2->height() / 2));
+    EXPECT_EQ(run.form->al->iaHWDecoder->Value(), 6);
+    EXPECT_TRUE(InHWAccelFamily("v4l2slh264dec", 6));
+    EXPECT_FALSE(InHWAccelFamily("v4l2h264dec", 6));  // the stateful driver is another family
 }
