@@ -201,6 +201,7 @@ void Tmainform::BuildStarting()
 {
     // A finish still waiting for its picture belongs to the file about to go.
     CancelFinish();
+    m_shownFile.clear();
     navman->Stop();
     // The label tells of the new file only: a stream it lacks leaves no old text.
     m_videoFormat.clear();
@@ -338,6 +339,7 @@ void Tmainform::FinishShown()
     // Another selection made meanwhile builds next: its picture shows then.
     const bool newer = m_build->Event().IsSet() || !m_build->WorkingCopy().isEmpty();
     if (!newer) {
+        m_shownFile = m_build->Path();
         VideoFrame->PanelVideo->setVisible(result != kOpenAudioOnly);
         if (vidman->caExternalPreview->Checked())
             external->show();
@@ -382,6 +384,7 @@ void Tmainform::ShowFileLabel()
 void Tmainform::ClearPlayback()
 {
     CancelFinish();
+    m_shownFile.clear();
     // A build running now finds the path cleared and leaves the graph empty.
     m_build->SetPath(QString());
     navman->Stop();

@@ -154,6 +154,8 @@ public:
     // The blocks view's on-select callback: shows the record at this position of the
     // list and starts its build.
     void SelectAndPlay(int position);
+    // Whether this file's chain is the one built (or being built) and shown now.
+    bool IsOpenFile(const QString& file) const;
     // The selected record (read from the list at each selection).
     TVideoFichier* CurrentRecord() const { return m_current.get(); }
     TBuildThread* BuildThread() const { return m_build.get(); }
@@ -249,4 +251,5 @@ private:
     QTimer* m_finishTimer = nullptr;
     QElapsedTimer m_finishClock;  // since the phase began
     bool m_quietFlips = false;  // the flips set by a finish repaint by themselves
+    QString m_shownFile;  // the file whose finished chain the video frame shows
 };

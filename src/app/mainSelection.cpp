@@ -52,51 +52,70 @@ void Tmainform::ShowListCounts(int n)
     RefreshCounts(n);
 }
 
+bool Tmainform::IsOpenFile(const QString& file) const
+{
+    if (file.isEmpty() || file != m_build->Path() || !QFileInfo(file).isFile())
+        return false;
+    // Built or being built for this very path, and still what the video frame shows.
+    if (m_build->Event().IsSet() || m_build->Building() || m_finishPhase != TFinishPhase::None)
+        return true;
+    const TVideoMessage shown = VideoFrame->Message();
+    return file == m_shownFile && (shown == vmNone || shown == vmAudioOnly);
+}
+
 void Tmainform::SelectAndPlay(int position)
 {
-    // The finish of the previous file, still waiting for its picture, is for no one now.
-    CancelFinish();
-
     // 1. The record at this position; without a row the current one stays.
     TFileBoxSource& view = box->View();
     if (box->Connection() && view.Open(position, -1))
         m_current->ReadFromSource(view);
     view.Close();
+    const QString file = m_current->Caption;
+    const int count = box->Connection() ? view.Count() : 0;
+
+    // The record already open (a right click for the menu, a selection widened around
+    // it) keeps its chain, its position and its play state.
+    const bool open = count != 0 && SelectionSize() != 0 && IsOpenFile(file);
+    // Otherwise the finish of the previous file, still waiting for its picture, is for
+    // no one now.
+    if (!open)
+        CancelFinish();
 
     // 2. The data view and the counts.
     DataFrame->ShowRecord(*m_current);
     RefreshCounts();
 
-    // 3. Nothing of the previous file shows meanwhile.
-    VideoFrame->PanelVideo->hide();
-    vidman->PreviewForm()->PanelVideoExterne->hide();
-    VideoFrame->an->hide();
-    NavBar->hide();
-    GaugeVolume->hide();
+    if (!open) {
+        // 3. Nothing of the previous file shows meanwhile.
+        VideoFrame->PanelVideo->hide();
+        vidman->PreviewForm()->PanelVideoExterne->hide();
+        VideoFrame->an->hide();
+        NavBar->hide();
+        GaugeVolume->hide();
 
-    // 4. A message, or the build.
-    const QString file = m_current->Caption;
-    if ((box->Connection() ? view.Count() : 0) == 0) {
-        VideoFrame->ShowMessage(vmWelcome);
-    } else if (SelectionSize() == 0) {
-        VideoFrame->ShowMessage(vmNoSelection);
-    } else if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        // Nothing of the previous file may seem to describe this one.
-        VideoFrame->labFileName->clear();
-        SetMessageText(QString());
-        SetStatusMode(smNormal);
-        VideoFrame->ShowMessage(vmNotFound, m_current->ListName, DrivePartOf(file));
-    } else {
-        // The panel takes the picture's proportions; a quarter turn swaps them.
-        const bool quarter = m_current->Rotation == 90 || m_current->Rotation == 270;
-        VideoFrame->SetPictureSize(quarter ? m_current->Height : m_current->Width,
-                                   quarter ? m_current->Width : m_current->Height);
-        VideoFrame->labFileName->show();
-        VideoFrame->ShowMessage(vmLoading, m_current->ListName);
-        SetMessageText(QStringLiteral("En train de lire ") + file);
-        SetStatusMode(smBusy);
-        m_build->SetPath(file);
-        m_build->Signal();
+        // 4. A message, or the build.
+        if (count == 0) {
+            VideoFrame->ShowMessage(vmWelcome);
+        } else if (SelectionSize() == 0) {
+            VideoFrame->ShowMessage(vmNoSelection);
+        } else if (file.isEmpty() || !QFileInfo(file).isFile()) {
+            // Nothing of the previous file may seem to describe this one.
+            VideoFrame->labFileName->clear();
+            SetMessageText(QString());
+            SetStatusMode(smNormal);
+            VideoFrame->ShowMessage(vmNotFound, m_current->ListName, DrivePartOf(file));
+        } else {
+            // The panel takes the picture's proportions; a quarter turn swaps them.
+            const bool quarter = m_current->Rotation == 90 || m_current->Rotation == 270;
+            VideoFrame->SetPictureSize(quarter ? m_current->Height : m_current->Width,
+                                       quarter ? m_current->Width : m_current->Height);
+            VideoFrame->labFileName->show();
+            VideoFrame->ShowMessage(vmLoading, m_current->ListName);
+            SetMessageText(QStringLiteral("En train de lire ") + file);
+            SetStatusMode(smBusy);
+            m_build->SetPath(file);
+            m_build->Signal();
+        }
     }
 
     // 5. The recording date: year, month, day.
