@@ -66,6 +66,7 @@ TNavBar::TNavBar(QWidget* parent) : QFrame(parent)
     ep.setColor(QPalette::Text, Qt::black);
     CurrentEdit->setPalette(ep);
     CurrentEdit->installEventFilter(this);
+    m_shownPosition = CurrentEdit->text();
 
     DureeLab = new QLabel(QStringLiteral("durée"), this);
     DureeLab->setObjectName(QStringLiteral("DureeLab"));
@@ -124,6 +125,29 @@ void TNavBar::Unbind()
         disconnect(c);
     m_links.clear();
     OnPositionEntered = nullptr;
+    if (const QValidator* v = CurrentEdit->validator()) {
+        CurrentEdit->setValidator(nullptr);
+        delete v;
+    }
+}
+
+void TNavBar::ShowPosition(const QString& text)
+{
+    m_shownPosition = text;
+    CurrentEdit->setText(text);
+}
+
+void TNavBar::LeaveEdit()
+{
+    QPointer<QLineEdit> edit = CurrentEdit;
+    QMetaObject::invokeMethod(this, [edit] {
+        if (edit) {
+            if (QWidget* next = edit->nextInFocusChain(); next && next != edit)
+                next->setFocus(Qt::TabFocusReason);
+            else
+                edit->clearFocus();
+        }
+    }, Qt::QueuedConnection);
 }
 
 void TNavBar::SetSeeking(bool seeking)
@@ -146,20 +170,23 @@ bool TNavBar::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusOut:
             emit PositionEditing(false);
             break;
+        case QEvent::ShortcutOverride:
+            // Escape belongs to the edit being typed in, not to a shortcut of the window.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                event->accept();
+                return true;
+            }
+            break;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
+                CurrentEdit->setText(m_shownPosition);
+                LeaveEdit();
+                return true;
+            }
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && OnPositionEntered
                 && OnPositionEntered(CurrentEdit->text())) {
-                // Focus moves on, so the edit follows the position again.
-                QPointer<QLineEdit> edit = CurrentEdit;
-                QMetaObject::invokeMethod(this, [edit] {
-                    if (edit) {
-                        if (QWidget* next = edit->nextInFocusChain(); next && next != edit)
-                            next->setFocus(Qt::TabFocusReason);
-                        else
-                            edit->clearFocus();
-                    }
-                }, Qt::QueuedConnection);
+                LeaveEdit();
                 return true;
             }
             break;

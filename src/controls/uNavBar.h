@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <functional>
 
@@ -54,6 +55,8 @@ public:
 public slots:
     // A seek is running: the position edit greys and slants.
     void SetSeeking(bool seeking);
+    // The position as a time code; Escape in the edit brings back the last one shown.
+    void ShowPosition(const QString& text);
 
 signals:
     // The position edit got (true) or lost (false) the focus.
@@ -69,7 +72,11 @@ private:
     void fitDuration();
     void Unbind();
 
+    // Gives the focus to the next control, so the edit follows the position again.
+    void LeaveEdit();
+
     QList<QMetaObject::Connection> m_links;
+    QString m_shownPosition;
 };
 
 template <class TNavigator>
@@ -78,7 +85,10 @@ void TNavBar::Bind(TNavigator* nav)
     Unbind();
     if (!nav)
         return;
-    m_links << connect(nav, &TNavigator::PositionTextChanged, CurrentEdit, &QLineEdit::setText);
+    m_links << connect(nav, &TNavigator::PositionTextChanged, this, &TNavBar::ShowPosition);
+    // Only time codes can be typed.
+    CurrentEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(TNavigator::TimeCodePattern()), CurrentEdit));
     m_links << connect(nav, &TNavigator::DurationTextChanged, DureeLab, &QLabel::setText);
     m_links << connect(nav, &TNavigator::SliderRangeChanged, tb, &QSlider::setRange);
     m_links << connect(nav, &TNavigator::SliderValueChanged, tb, &QSlider::setValue);

@@ -3,6 +3,7 @@
 #include "actions/uActionTable.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -33,8 +34,28 @@ QString CopyText(const QString& s, int index, int count)
 int64_t NumberOr0(const QString& s)
 {
     bool ok = false;
-    const qlonglong v = s.trimmed().toLongLong(&ok);
-    return ok ? v : 0;
+    const QString t = s.trimmed();
+    const qlonglong v = t.toLongLong(&ok);
+    if (ok)
+        return v;
+    // A count of digits too long for 64 bits is as far as a count goes.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?\\d+$"));
+    if (digits.match(t).hasMatch())
+        return t.startsWith(QLatin1Char('-')) ? std::numeric_limits<int64_t>::min()
+                                              : std::numeric_limits<int64_t>::max();
+    return 0;
+}
+
+// a x b + c without overflow: beyond the 64-bit range it stays at its end.
+int64_t SaturatedMulAdd(int64_t a, int64_t b, int64_t c)
+{
+    constexpr int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
+    int64_t r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        return (a < 0) != (b < 0) ? lo : hi;
+    if (__builtin_add_overflow(r, c, &r))
+        return c < 0 ? lo : hi;
+    return r;
 }
 
 } // namespace
@@ -180,7 +201,7 @@ const TActionTable<TTimerNavman>& TTimerNavman::ActionTable()
         TActionRow{ORV_ACTION(M, waStrPosition), .ScriptName = "Position", .Caption = "StrPosition",
                    .Hint = "Sélectionnez la position en hh:mm:ss:ff et tapez Entrée", .ApplyWhenLoad = false,
                    .DefaultValue = "0:00:00:00",
-                   .HookApply = [](M& m, const QString& text) { m.SeekTo(ParseTimeCode(text, m.TextFrame())); }},
+                   .HookApply = [](M& m, const QString& text) { m.SeekToTimeCode(text); }},
     };
     return table;
 }
@@ -221,7 +242,34 @@ int64_t TTimerNavman::ParseTimeCode(const QString& text, int64_t frameDuration)
     const int64_t minutes = NumberOr0(CopyText(text, n - 7, 2));
     const int64_t seconds = NumberOr0(CopyText(text, n - 4, 2));
     const int64_t frames = NumberOr0(CopyText(text, n - 1, 2));
-    return (hours * 3600 + minutes * 60 + seconds) * kSecond + frames * frameDuration;
+    // A huge hour count is past any end, never a wrap to some other position.
+    const int64_t s = SaturatedMulAdd(hours, 3600, SaturatedMulAdd(minutes, 60, seconds));
+    return SaturatedMulAdd(s, kSecond, SaturatedMulAdd(frames, frameDuration, 0));
+}
+
+void TTimerNavman::SeekToTimeCode(const QString& text)
+{
+    // The farthest media time whose nanoseconds still fit in 64 bits: before a file is
+    // open the end is unbounded, and a typed target goes no farther.
+    constexpr int64_t kFarthest = std::numeric_limits<int64_t>::max() / 100 - kSecond;
+    const int64_t target = ParseTimeCode(text, TextFrame());
+    SeekTo(std::clamp(target, m_start, std::max(m_start, std::min(m_end, kFarthest))));
+}
+
+QString TTimerNavman::TimeCodePattern()
+{
+    // Hours of any length (or none), then two-digit minutes, seconds and frames.
+    return QStringLiteral("(\\d+:)?[0-5]\\d:[0-5]\\d:\\d\\d");
+}
+
+bool TTimerNavman::IsTimeCodeText(const QString& text, int64_t frameDuration)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(TimeCodePattern()));
+    if (!form.match(text).hasMatch())
+        return false;
+    // The frames count within the second (when frames are known).
+    const int64_t frames = text.right(2).toLongLong();
+    return frameDuration < kMinTextFrame || frames * frameDuration < kSecond;
 }
 
 // ---------------------------------------------------------------------------
@@ -562,8 +610,10 @@ int64_t TTimerNavman::RefreshPosition()
     const QString text = TimeCodeText(TextFrame(), p);
     if (text != m_lastText) {
         m_lastText = text;
-        if (m_editUpdate)
+        if (m_editUpdate) {
+            m_editText = text;
             emit PositionTextChanged(text);
+        }
         if (m_sliderUpdate) {
             m_settingSlider = true;
             emit SliderValueChanged(
@@ -612,8 +662,10 @@ void TTimerNavman::WndProc(TMessage& message)
         const QString text = record ? *record : QString();
         if (OnDisplayTime)
             OnDisplayTime(text);
-        if (m_editUpdate)
+        if (m_editUpdate) {
+            m_editText = text;
             emit PositionTextChanged(text);
+        }
         RefreshPosition();
         return;
     }
@@ -634,15 +686,25 @@ void TTimerNavman::SetSliderFollows(bool follows)
 void TTimerNavman::SetEditFollows(bool follows)
 {
     m_editUpdate = follows;
-    if (follows)
-        m_timer->start();
-    else
+    if (!follows) {
         m_timer->stop();
+        return;
+    }
+    m_timer->start();
+    // What was typed gives way to the position at once, even when it has not moved
+    // since (paused, or after the typed seek itself).
+    m_lastText.clear();
+    RefreshPosition();
+    if (m_lastText.isEmpty())
+        emit PositionTextChanged(m_editText);
 }
 
 bool TTimerNavman::PositionEntered(const QString& text)
 {
     if (!TypedSeek)
+        return false;
+    // Only a time code seeks; anything else stays in the edit to be put right.
+    if (!IsTimeCodeText(text, TextFrame()))
         return false;
     if (waStrPosition)
         waStrPosition->SetValue(text);

@@ -85,6 +85,8 @@ public:
     void SeekToStart();
     void SeekToEnd();
     void SeekTo(int64_t target);
+    // Seeks to a typed time code, kept inside the file.
+    void SeekToTimeCode(const QString& text);
     void StepForward(int64_t d);
     void StepBackward(int64_t d);
     void PreviousScene();
@@ -116,7 +118,14 @@ public:
     QTimer* Timer() const { return m_timer; }
 
     static QString TimeCodeText(int64_t frameDuration, int64_t position);
+    // Reads the fields at their places from the end; fields that fail give 0, and a
+    // value past the 64-bit range stays at its end.
     static int64_t ParseTimeCode(const QString& text, int64_t frameDuration);
+    // The forms the position edit takes: h...:mm:ss:ff and mm:ss:ff.
+    static QString TimeCodePattern();
+    // Whether a typed text is one of those forms, with a frames count that stays inside
+    // its second.
+    static bool IsTimeCodeText(const QString& text, int64_t frameDuration);
 
     void WndProc(TMessage& message) override;
 
@@ -156,6 +165,7 @@ private:
     int64_t m_start = 0;
     int64_t m_end = std::numeric_limits<int64_t>::max();
     QString m_lastText;
+    QString m_editText = QStringLiteral("0:00:00:00");  // the position the edit showed last
     int64_t m_prepos = 10000000;
     QTimer* m_timer = nullptr;
     bool m_editUpdate = true;

@@ -6,6 +6,7 @@
 #include "controls/uOrvControls.h"
 #include "orvpack/uTimerNavMan.h"
 
+#include <QAction>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -54,6 +55,39 @@ TEST(NavTimeCode, TextAndParsing)
     EXPECT_EQ(TTimerNavman::ParseTimeCode("x:0a:03:zz", 400000), 30000000);
     EXPECT_EQ(TTimerNavman::ParseTimeCode("", 400000), 0);
     EXPECT_EQ(TTimerNavman::ParseTimeCode("garbage text", 400000), 0);
+}
+
+TEST(NavTimeCode, OnlyTimeCodesAreTypedAndHugeOnesStayHuge)
+{
+    const int64_t F = 400000;
+    struct Case {
+        const char* text;
+        bool accepted;
+    } const forms[] = {
+        {"0:00:00:00", true},
+        {"12:34:56:24", true},
+        {"999999999:00:00:00", true},
+        {"00:01:05", true},       // minutes, seconds, frames
+        {"0:00:00:25", false},    // a 26th frame at 25 per second
+        {"0:60:00:00", false},
+        {"1:2:3:4", false},
+        {"0:00:00:1", false},
+        {"-1:00:00:00", false},
+        {" 0:00:00:00", false},
+        {"abc", false},
+        {"", false},
+    };
+    for (const Case& c : forms)
+        EXPECT_EQ(TTimerNavman::IsTimeCodeText(c.text, F), c.accepted) << c.text;
+    // Without frames known (no video) the frames field is not limited.
+    EXPECT_TRUE(TTimerNavman::IsTimeCodeText("0:00:00:99", 1));
+
+    // Past 64 bits the target stays at the far end instead of wrapping to 0 or below.
+    constexpr int64_t far = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("999999999:00:00:00", F), far);
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("99999999999999999999:00:00:00", F), far);
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("00:01:05", F), 10000000 + 5 * F);
+    EXPECT_EQ(TTimerNavman::ParseTimeCode("256204778:48:05:47", 1), 256204778LL * 36000000000 + 28850000047);
 }
 
 TEST(NavActions, TableOfTheNavigationActions)
@@ -213,6 +247,79 @@ TEST_F(NavClip, TypedPositionAndBoundBar)
     // Moving the slider seeks.
     slider->setValue(int(5 * F / 1024) + 1);
     EXPECT_NEAR(double(Settled()), double(5 * F), 1024.0);
+}
+
+TEST_F(NavClip, TheEditTakesTimeCodesShowsWhereTheSeekLandedAndEscapeRestores)
+{
+    ShiftNavman& n = p.man;
+    n.naAvanceFin->Execute();
+    const int64_t last = Settled();
+    n.SeekTo(0);
+    Settled();
+
+    TNavBar bar;
+    bar.Bind(&n);
+    QLineEdit* edit = bar.CurrentEdit;
+    // A shortcut of the window on Escape does not take the edit's Escape.
+    QAction windowEscape(&bar);
+    windowEscape.setShortcut(Qt::Key_Escape);
+    bar.addAction(&windowEscape);
+    QSignalSpy escapes(&windowEscape, &QAction::triggered);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    const auto type = [&](const QString& text) {
+        edit->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    };
+    const auto left = [&] { return QTest::qWaitFor([&] { return !edit->hasFocus(); }); };
+
+    // Letters are not taken.
+    type("a1b:");
+    EXPECT_EQ(edit->text(), "1:");
+
+    struct Case {
+        QString typed;
+        int64_t lands;  // -1: refused, nothing seeks
+    } const cases[] = {
+        {"999999999:00:00:00", last},
+        {"00:01:05", 10000000 + 5 * F},
+        {"99999999999999999999:00:00:00", last},
+        {"0:00:00:03", 3 * F},
+        {"0:00:00:25", -1},  // no 26th frame in a second
+        {"0:00:1", -1},      // not finished
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const int64_t before = n.RefreshPosition();
+        type(c.typed);
+        EXPECT_EQ(edit->text(), c.typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (c.lands < 0) {
+            // The text stays to be put right; Escape gives the position back.
+            EXPECT_EQ(Settled(), before);
+            EXPECT_TRUE(edit->hasFocus());
+            EXPECT_EQ(edit->text(), c.typed);
+            QTest::keyClick(edit, Qt::Key_Escape);
+            ASSERT_TRUE(left());
+            EXPECT_EQ(edit->text(), TTimerNavman::TimeCodeText(F, before));
+            continue;
+        }
+        EXPECT_EQ(Settled(), c.lands);
+        // Once the edit is left it shows where the seek landed, not what was typed.
+        ASSERT_TRUE(left());
+        EXPECT_EQ(edit->text(), TTimerNavman::TimeCodeText(F, c.lands));
+    }
+
+    // Escape drops a typed time code without seeking.
+    const int64_t before = n.RefreshPosition();
+    type("0:00:01:00");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    ASSERT_TRUE(left());
+    EXPECT_EQ(Settled(), before);
+    EXPECT_EQ(edit->text(), TTimerNavman::TimeCodeText(F, before));
+    EXPECT_EQ(escapes.size(), 0);
 }
 
 TEST_F(NavClip, BoundBarFollowsThePositionUnlessHeld)
