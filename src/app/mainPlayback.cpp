@@ -74,7 +74,10 @@ void Tmainform::CreatePlayback()
     m_chain->VideoFormatTarget = vidman->Handle();
     m_chain->AudioFormatTarget = audman->Handle();
 
-    // 8. The picture is not letterboxed by default; a typed time code seeks.
+    // 8. The picture is not letterboxed by default; a typed time code seeks. The
+    // embedded picture has no border of its own: the panel already has the picture's
+    // proportions (the presenter's default of 8 pixels is for other hosts).
+    vidman->SetWinBorderWidth(0);
     vidman->SetWindow(VideoFrame->PanelVideo);
     vidman->SetKeepAspectratio(false);
     navman->TypedSeek = true;
