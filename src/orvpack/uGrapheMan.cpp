@@ -49,7 +49,7 @@ TFilterGraph* TGrapheMan::Graph() const
         // A choice made while the graph is being made is not lost: it is applied here
         // or by SetClocked, never by neither.
         std::lock_guard lock(m_clockLock);
-        graph->SetSyncSource(m_clocked);
+        graph->SetEveryFrame(!m_clocked);
         m_graph = std::move(graph);
         m_graphMade = true;
     });
@@ -61,7 +61,7 @@ void TGrapheMan::SetClocked(bool clocked)
     std::lock_guard lock(m_clockLock);
     m_clocked = clocked;
     if (m_graphMade)
-        m_graph->SetSyncSource(clocked);
+        m_graph->SetEveryFrame(!clocked);
 }
 
 void TGrapheMan::SetGraphEdit(bool on)

@@ -53,7 +53,9 @@ public:
     TFilterGraph* Graph() const;
     // Whether Graph() was called yet (a reset of a graph never made has nothing to do).
     bool GraphMade() const { return m_graphMade.load(); }
-    // Clocked or unclocked playback; a graph not made yet takes it when it is.
+    // Clocked playback, or unclocked: every frame shown as fast as the processor allows
+    // without running ahead of the clock (the graph's EveryFrame); a graph not made yet
+    // takes the choice when it is.
     void SetClocked(bool clocked);
 
     // Sources attached to this graph (not owned).

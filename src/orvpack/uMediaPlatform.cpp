@@ -237,7 +237,7 @@ HRESULT TFilterGraph::AddFilter(GstElement* filter, const QString& name)
     gst_object_set_name(GST_OBJECT(filter), name.toUtf8().constData());
     if (!gst_bin_add(GST_BIN(m_pipeline.get()), filter))
         return E_FAIL;
-    if (!m_clocked)
+    if (!m_clocked || m_everyFrame)
         ApplySync(filter);
     return S_OK;
 }
@@ -548,11 +548,38 @@ void TFilterGraph::ApplySync(GstElement* element)
     if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)
         && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "sync"))
         g_object_set(element, "sync", m_clocked ? TRUE : FALSE, nullptr);
+    if (!GST_IS_BASE_SINK(element))
+        return;
+    // Every frame: the sink drops no late frame and asks the decoders to skip none; its
+    // own settings come back afterwards.
+    static const char* const kSaved = "orv-own-lateness";
+    using TSaved = std::pair<gboolean, gint64>;
+    GstBaseSink* sink = GST_BASE_SINK(element);
+    auto* saved = static_cast<TSaved*>(g_object_get_data(G_OBJECT(element), kSaved));
+    if (m_everyFrame) {
+        if (!saved)
+            g_object_set_data_full(
+                G_OBJECT(element), kSaved,
+                new TSaved(gst_base_sink_is_qos_enabled(sink), gst_base_sink_get_max_lateness(sink)),
+                [](gpointer p) { delete static_cast<TSaved*>(p); });
+        gst_base_sink_set_qos_enabled(sink, FALSE);
+        gst_base_sink_set_max_lateness(sink, -1);
+    } else if (saved) {
+        gst_base_sink_set_qos_enabled(sink, saved->first);
+        gst_base_sink_set_max_lateness(sink, saved->second);
+        g_object_set_data(G_OBJECT(element), kSaved, nullptr);
+    }
 }
 
 void TFilterGraph::SetSyncSource(bool clocked)
 {
     m_clocked = clocked;
+    ApplySync(m_pipeline.get());
+}
+
+void TFilterGraph::SetEveryFrame(bool on)
+{
+    m_everyFrame = on;
     ApplySync(m_pipeline.get());
 }
 

@@ -195,6 +195,11 @@ public:
     // Clocked (sinks follow the clock) or unclocked playback.
     void SetSyncSource(bool clocked);
     bool Clocked() const { return m_clocked; }
+    // Every frame shown: the sinks keep to the clock (so playback keeps its pace and
+    // its place) but show late frames instead of dropping them, and the decoders skip
+    // none; as fast as the processor allows, never faster than the clock.
+    void SetEveryFrame(bool on);
+    bool EveryFrame() const { return m_everyFrame; }
 
     // End of stream (S_OK) and errors (E_FAIL), called on a streaming thread.
     std::function<void(HRESULT result, const QString& text)> OnGraphEvent;
@@ -218,6 +223,7 @@ private:
     TFilterState m_logical = TFilterState::Stopped;
     double m_rate = 1.0;
     bool m_clocked = true;
+    bool m_everyFrame = false;
     std::atomic<int> m_errors{0};
     mutable std::mutex m_mutex;
     static constexpr qsizetype kMaxErrorTexts = 4;

@@ -30,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -60,6 +62,14 @@ QString MakeClip(const QString& name, const QStringList& extra = {})
                      "creation_time=2024-05-17T10:00:00Z"};
     args << extra;
     return orvtest::Clip(name, args);
+}
+
+// 60 s of small H.264 at 25 fps with AAC: long enough to play on through a test.
+QString MakeLongClip()
+{
+    return orvtest::Clip("app_long.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
+                                          "sine=frequency=440:sample_rate=48000", "-t", "60", "-c:v", "libx264",
+                                          "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
 }
 
 struct TPlayerRun {
@@ -693,4 +703,154 @@ TEST(Playback, AnAudioFileFinishesWithoutAPicture)
     EXPECT_TRUE(f.navman->caPlay->Checked());
     EXPECT_EQ(f.navman->Graph()->LogicalState(), TFilterState::Running);
     EXPECT_EQ(f.StatusMode(), smPlaying);
+}
+
+TEST(Playback, APressOnTheOpenRecordKeepsItPlayingWhereItIs)
+{
+    const QString source = MakeLongClip();
+    ASSERT_FALSE(source.isEmpty()) << "ffmpeg is needed";
+    TPlayerRun run;
+    Tmainform& f = *run.form;
+    const QString clip = CopyInto(source, run.dir.path(), "ouvert.mp4");
+    const QString other = CopyInto(source, run.dir.path(), "autre.mp4");
+    run.List({clip, other});
+    run.Select(clip);
+    ASSERT_TRUE(run.Settled(1));
+    f.navman->caPlay->SetChecked(true);
+    const int64_t F = f.navman->FrameDuration();
+    ASSERT_TRUE(WaitFor([&] { return f.navman->RefreshPosition() > 5 * F; }));
+
+    int numero = 0;
+    ASSERT_GE(run.PositionOf(clip, &numero), 0);
+    TBloc* bloc = nullptr;
+    for (TBloc* b : f.Bframe->Blocks())
+        if (b->isVisible() && b->GetNumero() == numero)
+            bloc = b;
+    ASSERT_NE(bloc, nullptr);
+    // The right button (which opens the menu) and a plain click again: no new build,
+    // no loading message, the play state and the position stay.
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+        SCOPED_TRACE(int(button));
+        const int64_t before = f.navman->RefreshPosition();
+        QTest::mousePress(bloc, button, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseRelease(bloc, button, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_FALSE(f.BuildThread()->Event().IsSet());
+        EXPECT_EQ(f.BuildThread()->Builds(), 1);
+        EXPECT_EQ(f.VideoFrame->Message(), vmNone);
+        EXPECT_TRUE(f.VideoFrame->PanelVideo->isVisible());
+        EXPECT_TRUE(f.NavBar->isVisible());
+        EXPECT_TRUE(f.navman->caPlay->Checked());
+        EXPECT_EQ(f.navman->Graph()->LogicalState(), TFilterState::Running);
+        EXPECT_GE(f.navman->RefreshPosition(), before);
+        EXPECT_EQ(f.CurrentRecord()->Caption, clip);
+    }
+
+    // Another record is built as before, and coming back to the first builds it again.
+    run.Select(other);
+    ASSERT_TRUE(run.Settled(2));
+    EXPECT_EQ(f.MessageText(), other);
+    run.Select(clip);
+    ASSERT_TRUE(run.Settled(3));
+    EXPECT_EQ(f.MessageText(), clip);
+}
+
+namespace {
+
+// The colour of a pixel of a clip's first frame, as ffmpeg decodes it.
+QColor FirstFramePixel(const QString& clip, int x, int y, int width)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-loglevel", "error", "-i", clip, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    EXPECT_TRUE(p.waitForFinished(-1));
+    const QByteArray rgb = p.readAllStandardOutput();
+    const qsizetype at = (qsizetype(y) * width + x) * 3;
+    if (rgb.size() < at + 3)
+        return {};
+    return QColor(uchar(rgb[at]), uchar(rgb[at + 1]), uchar(rgb[at + 2]));
+}
+
+bool Near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+           && std::abs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+TEST(Playback, TheEmbeddedPictureFillsItsPanelWithoutABorder)
+{
+    const QString source = MakeClip("app_clip720.mp4");
+    ASSERT_FALSE(source.isEmpty()) << "ffmpeg is needed";
+    TPlayerRun run;
+    Tmainform& f = *run.form;
+    const QString clip = CopyInto(source, run.dir.path(), "bord.mp4");
+    run.List({clip});
+    run.Select(clip);
+    ASSERT_TRUE(run.Settled(1));
+    ASSERT_TRUE(WaitFor([&] { return f.vidman->FramesDrawn() > 0; }));
+    EXPECT_EQ(f.vidman->WinBorderWidth(), 0);
+    TVideoPresenter* picture = f.vidman->Presenter();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return picture->PaintCount() > 0 && picture->size() == f.VideoFrame->PanelVideo->size(); }));
+    EXPECT_EQ(picture->Look().BorderWidth, 0);
+    const TRect r = picture->Look().VideoRect;
+    EXPECT_EQ(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), picture->rect());
+
+    // The corners show the picture's own pixels, not a silver frame.
+    const QImage shown = picture->grab().toImage();
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    for (const QPoint corner : {QPoint(2, 2), QPoint(shown.width() - 3, shown.height() - 3)}) {
+        SCOPED_TRACE(corner.x());
+        const int sx = corner.x() * 1280 / shown.width(), sy = corner.y() * 720 / shown.height();
+        const QColor expected = FirstFramePixel(clip, sx, sy, 1280);
+        ASSERT_TRUE(expected.isValid());
+        const QColor seen = shown.pixelColor(corner);
+        EXPECT_TRUE(Near(seen, expected)) << seen.name().toStdString() << " for " << expected.name().toStdString();
+        EXPECT_FALSE(Near(seen, silver) && !Near(expected, silver)) << seen.name().toStdString();
+    }
+}
+
+TEST(Playback, CtrlBKeepsThePositionAndThePlayState)
+{
+    const QString source = MakeLongClip();
+    ASSERT_FALSE(source.isEmpty()) << "ffmpeg is needed";
+    TPlayerRun run;
+    Tmainform& f = *run.form;
+    const QString clip = CopyInto(source, run.dir.path(), "vitesse.mp4");
+    run.List({clip});
+    run.Select(clip);
+    ASSERT_TRUE(run.Settled(1));
+    ASSERT_TRUE(run.form->isActiveWindow() || QTest::qWaitForWindowActive(run.form.get()));
+    const int64_t second = 10000000;
+    f.navman->SeekTo(20 * second);
+    f.navman->caPlay->SetChecked(true);
+    ASSERT_TRUE(WaitFor([&] { return f.navman->RefreshPosition() > 20 * second + second / 2; }));
+
+    for (bool unclocked : {true, false}) {
+        SCOPED_TRACE(unclocked);
+        const int64_t before = f.navman->RefreshPosition();
+        QTest::keyClick(run.form.get(), Qt::Key_B, Qt::ControlModifier);
+        EXPECT_EQ(f.navman->caVitesseCompatible->Checked(), unclocked);
+        EXPECT_TRUE(f.navman->caPlay->Checked());
+        EXPECT_EQ(f.navman->Graph()->LogicalState(), TFilterState::Running);
+        // It plays on from there, a second later still playing, never back at the start.
+        int64_t lowest = f.navman->RefreshPosition();
+        ASSERT_TRUE(WaitFor([&] {
+            const int64_t p = f.navman->RefreshPosition();
+            lowest = std::min(lowest, p);
+            return p > before + second || !f.navman->caPlay->Checked();
+        }));
+        EXPECT_GE(lowest, before - second / 10);
+        EXPECT_TRUE(f.navman->caPlay->Checked());
+        EXPECT_LT(f.navman->RefreshPosition(), 50 * second);
+    }
+
+    // Paused, it stays paused where it is.
+    f.navman->caPlay->SetChecked(false);
+    const int64_t paused = f.navman->RefreshPosition();
+    QTest::keyClick(run.form.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(f.navman->caVitesseCompatible->Checked());
+    EXPECT_EQ(f.navman->Graph()->LogicalState(), TFilterState::Paused);
+    EXPECT_FALSE(f.navman->caPlay->Checked());
+    EXPECT_EQ(run.TimeCode(), TTimerNavman::TimeCodeText(f.navman->FrameDuration(), paused));
 }

@@ -310,7 +310,7 @@ TEST(GraphState, NothingIsBuiltBeforeTheFirstFile)
     ASSERT_TRUE(p.chain.VideoNotifier);
     ASSERT_TRUE(p.chain.AudioNotifier);
     EXPECT_TRUE(p.man.Graph()->Contains(p.chain.VideoNotifier.get()));
-    EXPECT_FALSE(p.man.Graph()->Clocked()) << "the choice made before reaches the graph";
+    EXPECT_TRUE(p.man.Graph()->EveryFrame()) << "the choice made before reaches the graph";
     EXPECT_TRUE(p.Preroll());
     EXPECT_GT(p.video.FramesDrawn(), 0);
     // From then on a reset renews the observers as before.

@@ -375,22 +375,33 @@ TEST_F(NavClip, PlayPauseAndSpeed)
     std::vector<bool> vitesse;
     n.OnVitesse = [&](bool v) { vitesse.push_back(v); };
 
-    // Switching speed while stopped leaves the graph paused, unclocked.
+    // Switching speed while stopped leaves the graph paused, unclocked: the renderer
+    // keeps to the clock but drops no late frame and asks for no skipping.
+    GstElement* renderer = p.video.Renderer();
+    gint64 lateness = 0;
+    g_object_get(renderer, "max-lateness", &lateness, nullptr);
+    const gint64 ownLateness = lateness;
     ASSERT_TRUE(n.Stop());
     n.caVitesseCompatible->SetChecked(true);
     EXPECT_EQ(n.Graph()->LogicalState(), TFilterState::Paused);
-    EXPECT_FALSE(n.Graph()->Clocked());
-    gboolean sync = TRUE;
-    g_object_get(p.video.Renderer(), "sync", &sync, nullptr);
-    EXPECT_FALSE(sync);
+    EXPECT_TRUE(n.Graph()->EveryFrame());
+    gboolean sync = FALSE, qos = TRUE;
+    g_object_get(renderer, "sync", &sync, "qos", &qos, "max-lateness", &lateness, nullptr);
+    EXPECT_TRUE(sync);
+    EXPECT_FALSE(qos);
+    EXPECT_EQ(lateness, -1);
 
     // Playing, it stays playing and goes back to the clock.
     n.caPlay->SetChecked(true);
     EXPECT_TRUE(n.Timer()->isActive());
     EXPECT_EQ(n.Graph()->LogicalState(), TFilterState::Running);
+    const int64_t before = n.RefreshPosition();
     n.caVitesseCompatible->SetChecked(false);
     EXPECT_EQ(n.Graph()->LogicalState(), TFilterState::Running);
-    EXPECT_TRUE(n.Graph()->Clocked());
+    EXPECT_FALSE(n.Graph()->EveryFrame());
+    EXPECT_GE(n.RefreshPosition(), before);
+    g_object_get(renderer, "max-lateness", &lateness, nullptr);
+    EXPECT_EQ(lateness, ownLateness);
     EXPECT_EQ(vitesse, (std::vector<bool>{true, false}));
 
     n.caPlay->SetChecked(false);
