@@ -793,8 +793,10 @@ TEST(Playback, TheEmbeddedPictureFillsItsPanelWithoutABorder)
     ASSERT_NE(picture, nullptr);
     ASSERT_TRUE(WaitFor([&] { return picture->PaintCount() > 0 && picture->size() == f.VideoFrame->PanelVideo->size(); }));
     EXPECT_EQ(picture->Look().BorderWidth, 0);
-    const TRect r = picture->Look().VideoRect;
-    EXPECT_EQ(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), picture->rect());
+    // The picture's rectangle is the panel's own, not the panel less 8 pixels a side.
+    const TPoint aspect = f.vidman->VideoAspect();
+    EXPECT_EQ(picture->Look().VideoRect,
+              ComputeVideoRect(aspect.X, aspect.Y, {0, 0, picture->width(), picture->height()}, 0));
 
     // The corners show the picture's own pixels, not a silver frame.
     const QImage shown = picture->grab().toImage();

@@ -33,6 +33,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGroupBox>
+#include <QTabWidget>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QAbstractButton>
@@ -740,8 +742,9 @@ TEST(Shell, TheHardwareTabOffersTheLinuxFamiliesGreyedWithTheirReason)
 
     // A V4L2 stateless decoder appears: its choice can be taken.
     const bool hadOne = HardwareFamilyInstalled(6);
-    if (!hadOne)
+    if (!hadOne) {
         ASSERT_TRUE(gst_element_register(nullptr, "v4l2slh264dec", GST_RANK_NONE, t_stand_in_decoder_get_type()));
+    }
     o->RefreshHWDecoders();
     QAbstractButton* v4l2 = o->rgHWDecoderButtons->button(6);
     EXPECT_TRUE(v4l2->isEnabled());
