@@ -331,8 +331,9 @@ TEST(CliProbe, OddSizesAsFfprobeSeesThem)
         ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
                                   "csv=p=0:s=x", clip});
         ASSERT_TRUE(ffprobe.waitForFinished(60000));
-        const QString size = QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
-        ASSERT_FALSE(size.isEmpty());
+        const auto m = QRegularExpression("(\\d+)x(\\d+)").match(QString::fromUtf8(ffprobe.readAllStandardOutput()));
+        ASSERT_TRUE(m.hasMatch());
+        const QString size = m.captured(0);
         const CliResult r = runCli({"probe", clip});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QRegularExpression("\nvideo: .* - " + size + "\n"))) << size.toStdString() << "\n"
