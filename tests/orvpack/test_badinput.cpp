@@ -69,7 +69,8 @@ TEST(BadInput, OpenFailuresNameWhatIsMissing)
     } cases[] = {
         {"badinput_dirac.mkv", dirac, kOpenFailed, "aucun décodeur pour la vidéo Dirac", "aucun décodeur pour la vidéo Dirac"},
         {"badinput_dirac_aac.mkv",
-         dirac + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "aac"},
+         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+          "-t", "1", "-c:v", "vc2", "-strict", "-2", "-c:a", "aac"},
          kOpenAudioOnly, "", "aucun décodeur pour la vidéo Dirac"},
         {"badinput_cenc.mp4",
          {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
@@ -83,10 +84,10 @@ TEST(BadInput, OpenFailuresNameWhatIsMissing)
         ASSERT_FALSE(clip.isEmpty());
         graphtest::Player<TGrapheMan> p;
         EXPECT_EQ(p.Open(clip), c.result);
-        EXPECT_TRUE(p.man.LastError().startsWith(QString::fromUtf8(c.reason))) << p.man.LastError().toStdString();
-        if (c.result == kOpenFailed)
+        if (c.result == kOpenFailed) {
+            EXPECT_TRUE(p.man.LastError().startsWith(QString::fromUtf8(c.reason))) << p.man.LastError().toStdString();
             EXPECT_FALSE(p.man.LastError().contains(".c(")) << p.man.LastError().toStdString();
-        else
+        } else
             EXPECT_TRUE(p.man.LastError().isEmpty());
         EXPECT_TRUE(p.man.LeftOutText().contains(QString::fromUtf8(c.leftOut))) << p.man.LeftOutText().toStdString();
     }
