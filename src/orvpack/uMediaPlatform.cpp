@@ -399,6 +399,10 @@ HRESULT TFilterGraph::Stop()
     // keeps its pipeline paused and only reports itself stopped.
     if (m_logical == TFilterState::Stopped && GST_STATE(m_pipeline.get()) == GST_STATE_NULL)
         return S_OK;
+    // A chain whose preroll failed has lost its streaming threads: asked to pause again
+    // it would wait for data that never comes. It has no streams left to keep either.
+    if (gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE)
+        return SetPipelineState(GST_STATE_NULL, TFilterState::Stopped);
     return SetPipelineState(GST_STATE_PAUSED, TFilterState::Stopped);
 }
 

@@ -94,3 +94,78 @@ TEST(BadInput, OpenFailuresNameWhatIsMissing)
 }
 
 } // namespace
+
+namespace {
+
+// AAC whose header gives a rate its frames do not have: the stream opens, then the
+// decoder fails during the preroll.
+QString BadAacHeaderClip()
+{
+    const QString good = orvtest::Clip("badinput_aac.mp4", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                                                            "-t", "1", "-c:a", "aac"});
+    if (good.isEmpty())
+        return QString();
+    return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/badinput_aac_header.mp4", [&](const QString& tmp) {
+        QFile in(good), out(tmp);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        // The decoder config in the esds: AAC LC, 48 kHz, mono becomes AAC LC, 96 kHz.
+        const QByteArray config = QByteArray::fromHex("0580808005118856e5");
+        const qsizetype at = bytes.indexOf(config);
+        if (at < 0)
+            return false;
+        bytes[at + 5] = char(0x10);
+        bytes[at + 6] = char(0x08);
+        return out.write(bytes) == bytes.size();
+    });
+}
+
+// AMR-WB as a phone makes it, which GStreamer's libav decoder cannot hand on.
+QString AmrWbClip()
+{
+    return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/badinput_amrwb.3gp", [](const QString& tmp) {
+        QString error;
+        return !orvtest::RunProgram("gst-launch-1.0",
+                                    {"-q", "audiotestsrc", "num-buffers=150", "samplesperbuffer=320", "!",
+                                     "audio/x-raw,rate=16000,channels=1", "!", "voamrwbenc", "!", "3gppmux", "!",
+                                     "filesink", "location=" + tmp},
+                                    60000, &error)
+                    .isNull();
+    });
+}
+
+// A chain whose preroll failed has no streaming thread left: stopping it is done at
+// once, not after the state wait has run out.
+TEST(BadInput, AFailedPrerollStopsAtOnce)
+{
+    const struct {
+        const char* label;
+        QString (*make)();
+        bool fails;  // on every GStreamer; AMR-WB only where libav's decoder is broken
+    } cases[] = {
+        {"aac with a wrong header", BadAacHeaderClip, true},
+        {"amr-wb", AmrWbClip, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString clip = c.make();
+        ASSERT_FALSE(clip.isEmpty());
+        graphtest::Player<TGrapheMan> p;
+        ASSERT_EQ(p.Open(clip), kOpenAudioOnly);
+        p.man.Pause();
+        ASSERT_TRUE(p.man.StateCompleted);
+        TFilterState state;
+        const bool failed = p.man.Graph()->GetState(0, state) == E_FAIL;
+        if (c.fails) {
+            EXPECT_TRUE(failed);
+        }
+        if (failed) {
+            EXPECT_TRUE(graphtest::WaitFor([&] { return !p.man.Graph()->FailureText().isEmpty(); }));
+        }
+        EXPECT_TRUE(p.man.Stop());
+        EXPECT_TRUE(p.man.StateCompleted) << "waited " << p.man.WaitCount() << " polls";
+    }
+}
+
+} // namespace
