@@ -49,6 +49,8 @@ struct TFormatSink {
 
 // Only a chain that is stuck for good takes this long to preroll.
 constexpr int kStuckMs = 30000;
+// Bounds the wait for the words of an error GStreamer has already acted on.
+constexpr int kErrorOnTheWayMs = 2000;
 
 void WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -143,6 +145,10 @@ static int runProbe(const QStringList& args)
         return nav.Graph()->GetState(0, state) != VFW_S_STATE_INTERMEDIATE || !nav.Graph()->FailureText().isEmpty();
     }, kStuckMs);
     const bool prerolled = paused && nav.Graph()->GetState(0, state) == S_OK;
+    // A preroll fails on an error message, which the bins above the failing element may
+    // see before it reaches the graph's bus: its words are on the way.
+    if (!prerolled && nav.Graph()->GetState(0, state) == E_FAIL)
+        WaitUntil([&] { return !nav.Graph()->FailureText().isEmpty(); }, kErrorOnTheWayMs);
     const QString failure = nav.Graph()->FailureText();
     if (!prerolled || !failure.isEmpty())
         return refuse(!failure.isEmpty() ? failure : QStringLiteral("la lecture ne démarre pas"));
