@@ -98,10 +98,10 @@ TEST(GraphBadInput, AFailedBuildKeepsItsReason)
         const char* reason;  // what the reason holds
     };
     const Case cases[] = {
-        // GStreamer's words, with the debug text naming the element.
-        {graphtest::TextClip(), "Could not determine type of stream. (../plugins/elements/gsttypefindelement.c"},
-        {testutil::fixtureDir() + "/orvpack/missing.mp4", "the file cannot be read"},  // never reaches GStreamer
-        {testutil::fixtureDir() + "/orvpack", "the file cannot be read"},
+        // Plain words; GStreamer's own text stays in the log.
+        {graphtest::TextClip(), "le format du fichier n'est pas reconnu"},
+        {testutil::fixtureDir() + "/orvpack/missing.mp4", "le fichier ne peut pas être lu"},  // never reaches GStreamer
+        {testutil::fixtureDir() + "/orvpack", "le fichier ne peut pas être lu"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -150,11 +150,10 @@ TEST(GraphBadInput, ACutFileFailsWhenItsDemuxerGivesUp)
             ASSERT_EQ(p.Open(graphtest::VideoOnlyClip()), kOpenVideoOnly);
             ASSERT_TRUE(p.Preroll());
             EXPECT_EQ(p.Open(file), kOpenFailed);
-            // The demuxer's own words, or that the source stopped reading; never the
-            // end of the wait.
+            // The demuxer's failure, or that the source stopped reading; never the end
+            // of the wait.
             const QString reason = p.man.LastError();
-            EXPECT_TRUE(reason.contains("qtdemux") || reason.contains("stopped reading before it found a stream"))
-                << reason.toStdString();
+            EXPECT_TRUE(reason.contains("endommagé") || reason.contains("n'est pas reconnu")) << reason.toStdString();
             EXPECT_TRUE(p.man.Graph()->Filters().empty());
         }
 }
