@@ -47,6 +47,11 @@ struct TFormatSink {
     }};
 };
 
+// Only a chain that is stuck for good takes this long to preroll.
+constexpr int kStuckMs = 30000;
+// Bounds the wait for the words of an error GStreamer has already acted on.
+constexpr int kErrorOnTheWayMs = 2000;
+
 void WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer t;
@@ -117,17 +122,40 @@ static int runProbe(const QStringList& args)
     if (scenes)
         nav.OnSceneStart = [&](const TDVframeData& f) { sceneStarts.push_back(f); };
 
-    const int result = nav.OpenMediaFile(file, chain);
-    if (result == kOpenFailed) {
-        cliOut(QStringLiteral("result: %1").arg(result));
-        cliErr(QStringLiteral("cinelune-cli probe: '%1' cannot be read").arg(file));
-        if (const QString reason = nav.LastError(); !reason.isEmpty())
-            cliErr(QStringLiteral("cinelune-cli probe: %1").arg(reason));
+    // One line, in plain words, for whatever keeps the file from playing.
+    const auto refuse = [&](const QString& reason) {
+        cliOut(QStringLiteral("result: %1").arg(kOpenFailed));
+        cliErr(QStringLiteral("cinelune-cli probe: impossible de lire « %1 » : %2").arg(file, reason));
+        nav.Stop();
+        nav.ResetPlaybackGraph(chain);
         return 1;
-    }
+    };
+    const int result = nav.OpenMediaFile(file, chain);
+    if (result == kOpenFailed)
+        return refuse(nav.LastError());
     const bool hasVideo = result == kOpenVideoAudio || result == kOpenVideoOnly;
     const bool hasAudio = result == kOpenVideoAudio || result == kOpenAudioOnly;
-    nav.Pause();
+    // A chain that cannot preroll, or prerolls on the end of the stream without a
+    // single decoded frame, plays nothing: that is no success.
+    const bool paused = nav.Pause();
+    TFilterState state;
+    // The pause's own wait is short; a slow machine gets longer, a stuck chain does not
+    // hang the command.
+    WaitUntil([&] {
+        return nav.Graph()->GetState(0, state) != VFW_S_STATE_INTERMEDIATE || !nav.Graph()->FailureText().isEmpty();
+    }, kStuckMs);
+    const bool prerolled = paused && nav.Graph()->GetState(0, state) == S_OK;
+    // A preroll fails on an error message, which the bins above the failing element may
+    // see before it reaches the graph's bus: its words are on the way.
+    if (!prerolled && nav.Graph()->GetState(0, state) == E_FAIL)
+        WaitUntil([&] { return !nav.Graph()->FailureText().isEmpty(); }, kErrorOnTheWayMs);
+    const QString failure = nav.Graph()->FailureText();
+    if (!prerolled || !failure.isEmpty())
+        return refuse(!failure.isEmpty() ? failure : QStringLiteral("la lecture ne démarre pas"));
+    if (hasVideo && videoRenderer.FramesDrawn() == 0)
+        return refuse(QStringLiteral("la vidéo ne donne aucune image"));
+    if (!hasVideo && audioRenderer.FramesDrawn() == 0)
+        return refuse(QStringLiteral("l'audio ne donne aucun son"));
     // The observers report from the streaming threads as the first samples pass.
     WaitUntil([&] { return (!hasVideo || formats.videoSeen) && (!hasAudio || formats.audioSeen); }, 2000);
 

@@ -26,6 +26,8 @@ static const CliCommand snapshotCommand(
 namespace {
 
 constexpr int kSettleMs = 5000;
+// Only a chain that is stuck for good takes this long to show its first picture.
+constexpr int kStuckMs = 30000;
 // The frame duration comes with the first frame when the caps carry a rate.
 constexpr int kRateMs = 1000;
 constexpr int kRateSteps = 4;
@@ -115,13 +117,33 @@ static int runSnapshot(const QStringList& args)
     chain.AudioRenderer = &audio;
     const int result = nav.OpenMediaFile(file, chain);
     int code = 0;
-    if (result != kOpenVideoAudio && result != kOpenVideoOnly) {
+    if (result == kOpenFailed) {
+        cliErr(QStringLiteral("cinelune-cli snapshot: impossible de lire « %1 » : %2").arg(file, nav.LastError()));
+        code = 1;
+    } else if (result != kOpenVideoAudio && result != kOpenVideoOnly) {
         cliErr(QStringLiteral("cinelune-cli snapshot: '%1' has no picture to take").arg(file));
         code = 1;
     } else {
         quint64 before = video.FrameSerial();
         nav.Pause();
-        // The first picture, and the frame duration the observer reports with it.
+        // The first picture, and the frame duration the observer reports with it; or,
+        // at once, why there is none: an error, or a chain that prerolled on the end of
+        // the stream with nothing decoded.
+        const auto noPicture = [&] {
+            TFilterState st;
+            const HRESULT state = nav.Graph()->GetState(0, st);
+            return !nav.Graph()->FailureText().isEmpty() || state == E_FAIL
+                   || (state == S_OK && video.FramesReceived() == 0);
+        };
+        WaitUntil([&] { return video.FrameSerial() != before || noPicture(); }, kStuckMs);
+        if (video.FrameSerial() == before) {
+            const QString reason = nav.Graph()->FailureText();
+            cliErr(QStringLiteral("cinelune-cli snapshot: aucune image dans « %1 »%2")
+                       .arg(file, reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason));
+            nav.Stop();
+            nav.ResetPlaybackGraph(chain);
+            return 1;
+        }
         Settle(nav, video, before);
         if (!WaitUntil([&] { return nav.FrameDuration() > 1; }, kRateMs)) {
             // No frame rate in the caps: the observer reads it off the time stamps of

@@ -4,6 +4,7 @@
 #include "uDecodable.h"
 #include "uMediaRenderer.h"
 #include "uObserverLink.h"
+#include "uOpenFailure.h"
 #include "uOrvPackLog.h"
 
 #include <QCoreApplication>
@@ -240,11 +241,15 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     if (!chain.AudioNotifier)
         chain.AudioNotifier = MakeObserver(TObserverKind::Audio);
     m_lastError.clear();
-    const auto fail = [&](const char* step) {
-        // GStreamer's reason when it gave one, else the step that failed.
-        const QString reason = Graph()->LastError();
-        m_lastError = reason.isEmpty() ? QString::fromUtf8(step) : reason;
-        qCWarning(lcOrvPack).noquote() << "cannot build the graph of" << fileName << "-" << step << "-" << m_lastError;
+    m_leftOut.clear();
+    QStringList leftOut;  // why streams were left out, in plain words
+    const auto fail = [&](const QString& step) {
+        // Said once, in plain words: what GStreamer reported, else the streams left
+        // out, else the step that failed. Its own texts stay in the log.
+        const QString reason = Graph()->FailureText();
+        m_lastError = !reason.isEmpty() ? reason : !leftOut.isEmpty() ? leftOut.join(QStringLiteral(" ; ")) : step;
+        qCDebug(lcOrvPack).noquote() << "cannot build the graph of" << fileName << "-" << step << "-"
+                                     << Graph()->LastError();
         // Never leave a half-built chain behind for the next file.
         ResetPlaybackGraph(chain);
         return kOpenFailed;
@@ -258,9 +263,9 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         chain.AudioRenderer->SetGraph(this);
     m_videoRenderer = chain.VideoRenderer;
     if (!chain.AudioNotifier || Graph()->AddFilter(chain.AudioNotifier.get(), QStringLiteral("Orv Audio Notifier")) != S_OK)
-        return fail("the audio notifier cannot be added");
+        return fail(QStringLiteral("l'observateur audio ne peut pas être ajouté"));
     if (!chain.VideoNotifier || Graph()->AddFilter(chain.VideoNotifier.get(), QStringLiteral("Orv Video Notifier")) != S_OK)
-        return fail("the video notifier cannot be added");
+        return fail(QStringLiteral("l'observateur vidéo ne peut pas être ajouté"));
     GstElement* videoRenderer = chain.VideoRenderer ? chain.VideoRenderer->Renderer() : nullptr;
     GstElement* audioRenderer = chain.AudioRenderer ? chain.AudioRenderer->Renderer() : nullptr;
     if (videoRenderer)
@@ -268,15 +273,15 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
 
     TElementRef source = chain.Source ? chain.Source->Instance : TElementRef();
     if (!source)
-        return fail("no source filter");
+        return fail(QStringLiteral("aucun filtre source"));
     if (const QFileInfo info(fileName); !info.isFile() || !info.isReadable())
-        return fail("the file cannot be read");
+        return fail(QStringLiteral("le fichier ne peut pas être lu"));
     if (const HRESULT hr = Graph()->LoadFile(source.get(), fileName, kLoadWaitMs); hr == VFW_E_TIMEOUT)
-        return fail("no stream came from the source in time");
+        return fail(QStringLiteral("aucun flux n'est venu du fichier à temps"));
     else if (hr == VFW_E_UNSUPPORTED_STREAM)
-        return fail("the source stopped reading before it found a stream");
+        return fail(QStringLiteral("le format du fichier n'est pas reconnu"));
     else if (Failed(hr))
-        return fail("the source found no stream in the file");
+        return fail(QStringLiteral("aucun flux n'a été trouvé dans le fichier"));
 
     TPadRef videoPin, audioPin;
     Graph()->FindPin(source.get(), TMajorType::Video, true, 0, videoPin);
@@ -284,10 +289,24 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     // A stream nothing can decode is left out, so the other one still plays.
     for (TPadRef* pin : {&videoPin, &audioPin})
         if (*pin && !StreamDecodable(pin->get())) {
-            qCWarning(lcOrvPack) << "OpenMediaFile" << fileName << ": no decoder for the stream"
-                                 << GST_PAD_NAME(pin->get()) << ", left out";
+            const TCapsPtr caps(gst_pad_query_caps(pin->get(), nullptr));
+            leftOut << UndecodableStreamText(caps.get());
+            gchar* text = caps ? gst_caps_to_string(caps.get()) : nullptr;
+            qCDebug(lcOrvPack).noquote() << fileName << ": stream" << GST_PAD_NAME(pin->get()) << "left out -"
+                                         << leftOut.last() << "-" << text;
+            g_free(text);
             *pin = TPadRef();
         }
+    // Encrypted streams show as neither video nor audio: named here so a file that
+    // has nothing else says why.
+    for (auto& pin : EnumPins(source.get())) {
+        if (GST_PAD_DIRECTION(pin.get()) != GST_PAD_SRC)
+            continue;
+        const TCapsPtr caps(gst_pad_query_caps(pin.get(), nullptr));
+        if (caps && StreamEncrypted(caps.get()))
+            leftOut << UndecodableStreamText(caps.get());
+    }
+    m_leftOut = leftOut.join(QStringLiteral(" ; "));
 
     // Joins out -> observer -> decoder -> renderer; false at the first failure.
     const auto join = [&](GstPad* out, GstElement* observer, TFilterRec* decoder, GstElement* renderer) {
@@ -306,7 +325,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         Graph()->RemoveFilter(chain.AudioNotifier.get());
     } else {
         if (!join(audioPin.get(), chain.AudioNotifier.get(), chain.AudioDecoder, audioRenderer))
-            return fail("the audio stream cannot be connected");
+            return fail(QStringLiteral("l'audio ne peut pas être relié à son décodeur"));
         g_object_set(chain.AudioNotifier.get(), "format-target", guint64(chain.AudioFormatTarget),
                      "format-reporting", TRUE, nullptr);
     }
@@ -317,7 +336,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
         Graph()->RemoveFilter(chain.VideoNotifier.get());
     } else {
         if (!join(videoPin.get(), chain.VideoNotifier.get(), chain.VideoDecoder, videoRenderer))
-            return fail("the video stream cannot be connected");
+            return fail(QStringLiteral("la vidéo ne peut pas être reliée à son décodeur"));
         g_object_set(chain.VideoNotifier.get(), "duration-target", guint64(Handle()), "duration-reporting", TRUE,
                      nullptr);
         // DV recordings become scenes; the notifier looks only at DV frames.
@@ -342,7 +361,7 @@ int TGrapheMan::OpenMediaFile(const QString& fileName, TPlaybackChain& chain)
     else if (audioPin)
         result = kOpenAudioOnly;
     if (result == kOpenFailed)
-        return fail("the file has no audio or video stream");
+        return fail(QStringLiteral("le fichier ne contient ni vidéo ni audio"));
     DumpGraph();
     return result;
 }

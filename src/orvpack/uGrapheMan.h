@@ -87,9 +87,14 @@ public:
     // Builds the chain for the file; 1 video and audio, 2 video only, 3 audio only, 4
     // failure (the graph is then reset). May run on the build thread.
     int OpenMediaFile(const QString& fileName, TPlaybackChain& chain);
-    // Why the last OpenMediaFile failed: GStreamer's own text (bus error with its debug
-    // text, missing plugins) or the step that failed; empty after a success.
+    // Why the last OpenMediaFile failed, once and in plain French: what is missing
+    // (a decoder for a named codec, a key for an encrypted stream), what GStreamer
+    // reported, or the step that failed. GStreamer's own texts go to the log. Empty
+    // after a success.
     QString LastError() const { return m_lastError; }
+    // The streams the last OpenMediaFile left out and why, in the same words (a file
+    // may play without them); empty when none was.
+    QString LeftOutText() const { return m_leftOut; }
     void ResetPlaybackGraph(TPlaybackChain& chain);
     // Stream time of the frame the video renderer of the open file holds, -1 when
     // unknown or there is no video (see TMediaRenderer::HeldFrameTime).
@@ -132,6 +137,7 @@ private:
     bool m_graphEdit = false;
     std::atomic<int> m_generation{0};
     QString m_lastError;
+    QString m_leftOut;
     // The video renderer of the chain built last (set on the build thread).
     std::atomic<TMediaRenderer*> m_videoRenderer{nullptr};
 };

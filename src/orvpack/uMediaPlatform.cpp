@@ -1,5 +1,6 @@
 #include "uMediaPlatform.h"
 
+#include "uOpenFailure.h"
 #include "uSourceBin.h"
 
 #include <gst/base/gstbasesink.h>
@@ -169,8 +170,10 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer sel
         gchar* debug = nullptr;
         gst_message_parse_error(msg, &err, &debug);
         QString text = err ? QString::fromUtf8(err->message) : QStringLiteral("unknown error");
-        if (debug && *debug)
-            text += QStringLiteral(" (%1)").arg(QString::fromUtf8(debug));
+        const QString detail = debug ? QString::fromUtf8(debug) : QString();
+        if (!detail.isEmpty())
+            text += QStringLiteral(" (%1)").arg(detail);
+        const QString words = BusErrorText(err, detail, GST_MESSAGE_SRC(msg));
         g_clear_error(&err);
         g_free(debug);
         {
@@ -179,6 +182,8 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer sel
             std::lock_guard lock(g->m_mutex);
             if (g->m_errorTexts.size() < kMaxErrorTexts && !g->m_errorTexts.contains(text))
                 g->m_errorTexts << text;
+            if (g->m_failure.isEmpty())
+                g->m_failure = words;
         }
         ++g->m_errors;
         if (g->OnGraphEvent)
@@ -201,9 +206,12 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer sel
             gchar* desc = gst_missing_plugin_message_get_description(msg);
             const QString text = QStringLiteral("missing plugin: %1").arg(QString::fromUtf8(desc));
             g_free(desc);
+            const QString words = MissingPluginText(msg);
             std::lock_guard lock(g->m_mutex);
             if (!g->m_missing.contains(text))
                 g->m_missing << text;
+            if (!g->m_missingWords.contains(words))
+                g->m_missingWords << words;
         }
         break;
     default:
@@ -219,11 +227,22 @@ QString TFilterGraph::LastError() const
     return (m_missing + m_errorTexts).join(QStringLiteral("; "));
 }
 
+QString TFilterGraph::FailureText() const
+{
+    std::lock_guard lock(m_mutex);
+    // A missing plugin is the cause of the errors that follow it.
+    if (!m_missingWords.isEmpty())
+        return m_missingWords.join(QStringLiteral(" ; "));
+    return m_failure;
+}
+
 void TFilterGraph::ClearLastError()
 {
     std::lock_guard lock(m_mutex);
     m_errorTexts.clear();
     m_missing.clear();
+    m_missingWords.clear();
+    m_failure.clear();
 }
 
 HRESULT TFilterGraph::AddFilter(GstElement* filter, const QString& name)
@@ -380,6 +399,10 @@ HRESULT TFilterGraph::Stop()
     // keeps its pipeline paused and only reports itself stopped.
     if (m_logical == TFilterState::Stopped && GST_STATE(m_pipeline.get()) == GST_STATE_NULL)
         return S_OK;
+    // A chain whose preroll failed has lost its streaming threads: asked to pause again
+    // it would wait for data that never comes. It has no streams left to keep either.
+    if (gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE)
+        return SetPipelineState(GST_STATE_NULL, TFilterState::Stopped);
     return SetPipelineState(GST_STATE_PAUSED, TFilterState::Stopped);
 }
 

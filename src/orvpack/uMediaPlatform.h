@@ -207,6 +207,9 @@ public:
     // GStreamer's reasons since the last ClearLastError: missing plugins, then the bus
     // errors in order with their debug texts; empty when none was posted.
     QString LastError() const;
+    // The same reasons in plain French, said once: the missing plugins, else the
+    // first error (the later ones are its echoes); empty when none was posted.
+    QString FailureText() const;
     void ClearLastError();
     // The pipeline as Graphviz text.
     QByteArray DotText() const;
@@ -229,6 +232,8 @@ private:
     static constexpr qsizetype kMaxErrorTexts = 4;
     QStringList m_errorTexts;  // bus errors since ClearLastError, with their debug text
     QStringList m_missing;     // missing-plugin descriptions
+    QStringList m_missingWords;  // the same, in plain words
+    QString m_failure;           // the first bus error, in plain words
     std::vector<TElementRef> m_prerolled;  // sources waiting for the graph to start
     std::condition_variable m_stepChanged;
     uint64_t m_stepsDone = 0;  // step-done reports (under m_mutex)

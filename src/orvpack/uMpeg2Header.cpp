@@ -14,6 +14,14 @@ bool ReadMpeg2SequenceHeader(const uint8_t* p, size_t size, TVideoData& v)
     switch (p[7] >> 4) {
     case 2: v.AspectX = 4; v.AspectY = 3; break;
     case 3: v.AspectX = 16; v.AspectY = 9; break;
+    case 1:
+        // Square samples: the type's pair is the picture's own, but it may have been
+        // reduced for its text already (640x428 read as 16x11, shown 640x440).
+        if (v.AspectX > 0 && v.AspectY > 0) {
+            v.AspectX = v.Width;
+            v.AspectY = v.Height;
+        }
+        break;
     default: break;
     }
     v.SubtypeName = QStringLiteral("MPEG2");

@@ -38,6 +38,7 @@ struct TSourceState {
     int demuxedPads = 0;
     std::chrono::steady_clock::time_point lastChange;
     std::vector<TBlockedPad> streams;
+    TSourceLoadEnd loadEnd = TSourceLoadEnd::None;
     QString file;
     TSourceTimeline timeline;
 
@@ -267,19 +268,32 @@ void OnElementRemoved(GstBin*, GstBin*, GstElement* element, gpointer data)
 }
 
 // Every stream is known: all demuxers are done and each of their streams came out of
-// the splitter; or, with no demuxer, the single parsed stream carries data; or nothing
-// changed for a while after every stream got data. Called with the lock held.
-bool StreamsKnown(const TSourceState& st)
+// the splitter; or, with no demuxer, the single parsed stream carries data; or the file
+// is no longer read; or nothing changed for a while after every stream got data.
+// Called with the lock held.
+TSourceLoadEnd KnownBy(const TSourceState& st)
 {
     if (st.streams.empty())
-        return false;
+        return TSourceLoadEnd::None;
     const bool allHeld = std::all_of(st.streams.begin(), st.streams.end(), [](const TBlockedPad& b) { return b.held; });
     if (!st.demuxers.empty() && st.demuxersDone.size() == st.demuxers.size()
         && int(st.streams.size()) >= st.demuxedPads)
-        return true;
+        return TSourceLoadEnd::Announced;
     if (st.demuxers.empty() && allHeld)
-        return true;
-    return allHeld && std::chrono::steady_clock::now() - st.lastChange >= kSettle;
+        return TSourceLoadEnd::Announced;
+    // The thread that reads the file has stopped, at the end of every stream or held by
+    // a full queue: no stream can come any more once the splitter shows all it found.
+    const bool allEnded = std::all_of(st.streams.begin(), st.streams.end(), [](const TBlockedPad& b) { return b.ended; });
+    if ((st.filled || allEnded) && int(st.streams.size()) >= st.demuxedPads)
+        return TSourceLoadEnd::ReadingStopped;
+    if (allHeld && std::chrono::steady_clock::now() - st.lastChange >= kSettle)
+        return TSourceLoadEnd::Settled;
+    return TSourceLoadEnd::None;
+}
+
+bool StreamsKnown(const TSourceState& st)
+{
+    return KnownBy(st) != TSourceLoadEnd::None;
 }
 
 bool StreamsComplete(const TSourceState& st)
@@ -362,6 +376,15 @@ bool IsSourceBin(GstElement* element)
     return StateOf(element) != nullptr;
 }
 
+TSourceLoadEnd SourceBinLoadEnd(GstElement* bin)
+{
+    TSourceState* st = StateOf(bin);
+    if (!st)
+        return TSourceLoadEnd::None;
+    std::lock_guard lock(st->mutex);
+    return st->loadEnd;
+}
+
 QString SourceBinFile(GstElement* bin)
 {
     TSourceState* st = StateOf(bin);
@@ -387,6 +410,7 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
         st->demuxers.clear();
         st->demuxersDone.clear();
         st->demuxedPads = 0;
+        st->loadEnd = TSourceLoadEnd::None;
         st->lastChange = std::chrono::steady_clock::now();
         st->file.clear();
     }
@@ -424,10 +448,14 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
         if (done || stopped || (failed && failed()) || now >= deadline)
             break;
     }
-    if (!done && !stopped) {
+    if (done) {
+        std::lock_guard lock(st->mutex);
+        st->loadEnd = KnownBy(*st);
+    } else if (!stopped) {
         // Out of time: the streams found so far are played, if there are any.
         std::lock_guard lock(st->mutex);
         done = StreamsKnown(*st) || !st->streams.empty();
+        st->loadEnd = TSourceLoadEnd::Deadline;
     }
     if (!done || (failed && failed())) {
         gst_element_set_state(bin, GST_STATE_NULL);

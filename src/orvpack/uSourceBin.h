@@ -5,6 +5,11 @@
 // blocking probe and waits (bounded) for the last one.
 #include "uMediaPlatform.h"
 
+// How the last load knew it had every stream: the demuxers said so (or there was
+// none), the file was no longer read (every stream at its end, or a queue full), nothing
+// changed for a while, or the wait ran out.
+enum class TSourceLoadEnd { None, Announced, ReadingStopped, Settled, Deadline };
+
 TElementRef MakeSourceBin(const QString& name);
 bool IsSourceBin(GstElement* element);
 
@@ -17,3 +22,4 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
 // Lets the streams flow: linked pins are unblocked, data of unlinked ones is dropped.
 void SourceBinRelease(GstElement* bin);
 QString SourceBinFile(GstElement* bin);
+TSourceLoadEnd SourceBinLoadEnd(GstElement* bin);

@@ -113,6 +113,9 @@ void ApplyDescriptionRule(TVideoData& d)
     } else {
         d.AspectKind = akNone;
     }
+    // The size comes from the exact pair: the reduced one below is for the text only,
+    // and would make 640x426 read as 640x420.
+    const int64_t exactX = d.AspectX, exactY = d.AspectY;
     if (d.AspectKind == akOther) {
         while (d.AspectX >= 100 && d.AspectY >= 100) {
             d.AspectX = DivideBy10Even(d.AspectX);
@@ -128,10 +131,10 @@ void ApplyDescriptionRule(TVideoData& d)
     }
     d.FrameRate = d.AvgTimePerFrame > 0 ? 10000000.0 / double(d.AvgTimePerFrame) : 0.0;
     d.DisplayWidth = d.Width;
-    if (d.AspectX <= 0 || d.AspectY <= 0)
+    if (exactX <= 0 || exactY <= 0)
         d.DisplayHeight = d.Height;
     else
-        d.DisplayHeight = int32_t(int64_t(d.Width) * d.AspectY / d.AspectX);
+        d.DisplayHeight = int32_t(int64_t(d.Width) * exactY / exactX);
     d.SizeText = QStringLiteral("%1x%2").arg(d.DisplayWidth).arg(d.DisplayHeight);
 }
 

@@ -117,6 +117,31 @@ QString NumberedClip(const QString& name, const QString& rate, const QStringList
     });
 }
 
+// A video stream that decodes to nothing: the command stops as soon as the chain says
+// so, with the reason, and writes no file.
+TEST(CliSnapshot, StopsWithTheReasonWhenNoPictureComes)
+{
+    const QString dir = testutil::fixtureDir() + "/cli";
+    QDir().mkpath(dir);
+    const QString clip = testutil::MakeOnce(dir + "/snapshot_scrambled.ts", [](const QString& tmp) {
+        QProcess p;
+        p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "testsrc=size=160x120:rate=25", "-t", "1", "-c:v", "mpeg2video", "-bsf:v", "noise=amount=1",
+                           "-f", "mpegts", tmp});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    });
+    ASSERT_FALSE(clip.isEmpty());
+    const QString out = dir + "/snapshot_scrambled.png";
+    QFile::remove(out);
+    const CliResult r = runCli({"snapshot", clip, out}, 20000);  // a long wait shows as code -1
+    EXPECT_EQ(r.code, 1);
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("cinelune-cli snapshot: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("MPEG")) << lines[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
 TEST(CliSnapshot, WritesExactlyTheFrameAskedFor)
 {
     const QString ps = NumberedClip("numbered_gop12.mpg", "25",

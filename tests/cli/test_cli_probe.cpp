@@ -305,3 +305,83 @@ TEST(CliProbe, ScenesOfADvTapeCapture)
     // Without the switch, no scenes.
     EXPECT_FALSE(runCli({"probe", tape}).out.contains("scene: "));
 }
+
+// The size shown is the picture's own, as ffprobe reads it: odd heights are not
+// rounded through the aspect ratio.
+TEST(CliProbe, OddSizesAsFfprobeSeesThem)
+{
+    const auto source = [](const char* size) {
+        return QStringList{"-f", "lavfi", "-i", QString("testsrc=size=%1:rate=25").arg(size), "-t", "1"};
+    };
+    const struct {
+        const char* file;
+        QStringList ffmpeg;
+    } cases[] = {
+        {"probe_640x426.mp4", source("640x426") + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+        {"probe_640x428.mp4", source("640x428") + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+        {"probe_640x426.mkv", source("640x426") + QStringList{"-c:v", "mpeg4"}},
+        {"probe_640x428.ts", source("640x428") + QStringList{"-c:v", "mpeg2video", "-f", "mpegts"}},
+        {"probe_642x362.webm", source("642x362") + QStringList{"-c:v", "libvpx", "-deadline", "realtime"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString clip = MakeClip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty());
+        QProcess ffprobe;
+        ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
+                                  "csv=p=0:s=x", clip});
+        ASSERT_TRUE(ffprobe.waitForFinished(60000));
+        const auto m = QRegularExpression("(\\d+)x(\\d+)").match(QString::fromUtf8(ffprobe.readAllStandardOutput()));
+        ASSERT_TRUE(m.hasMatch());
+        const QString size = m.captured(0);
+        const CliResult r = runCli({"probe", clip});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QRegularExpression("\nvideo: .* - " + size + "\n"))) << size.toStdString() << "\n"
+                                                                                         << r.out.toStdString();
+    }
+}
+
+// A file that cannot play is no success: exit 1, "result: 4", and one line on standard
+// error that names what is missing in plain words.
+TEST(CliProbe, FailuresSayOnceWhatIsMissing)
+{
+    const QString dir = testutil::fixtureDir() + "/cli";
+    QDir().mkpath(dir);
+    const QString amr = testutil::MakeOnce(dir + "/probe_amrwb.3gp", [](const QString& tmp) {
+        QProcess p;
+        p.start("gst-launch-1.0", {"-q", "audiotestsrc", "num-buffers=150", "samplesperbuffer=320", "!",
+                                   "audio/x-raw,rate=16000,channels=1", "!", "voamrwbenc", "!", "3gppmux", "!",
+                                   "filesink", "location=" + tmp});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    });
+    const QString lavfiV = "testsrc=size=160x120:rate=25";
+    const ProbeCase cases[] = {
+        {"no decoder", "probe_dirac.mkv", {"-f", "lavfi", "-i", lavfiV, "-t", "1", "-c:v", "vc2", "-strict", "-2"},
+         {"aucun décodeur pour la vidéo Dirac"}},
+        {"encrypted", "probe_cenc.mp4",
+         {"-f", "lavfi", "-i", lavfiV, "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-encryption_scheme",
+          "cenc-aes-ctr", "-encryption_key", "00112233445566778899aabbccddeeff", "-encryption_kid",
+          "00112233445566778899aabbccddeeff"},
+         {"la vidéo H.264", "chiffrée"}},
+        // Every byte of its streams scrambled: streams are found, nothing decodes.
+        {"ts that decodes nothing", "probe_scrambled.ts",
+         {"-f", "lavfi", "-i", lavfiV, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:v",
+          "mpeg2video", "-bsf:v", "noise=amount=1", "-c:a", "mp2", "-bsf:a", "noise=amount=1", "-f", "mpegts"},
+         {"MPEG"}},
+        {"amr-wb", "", {}, {"AMR"}},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString clip = c.ffmpeg.isEmpty() ? amr : MakeClip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty());
+        const CliResult r = runCli({"probe", clip});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "result: 4\n");
+        const QStringList lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("cinelune-cli probe: impossible de lire ")) << lines[0].toStdString();
+        for (const QString& words : c.expected)
+            EXPECT_TRUE(lines[0].contains(words)) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(".c(")) << lines[0].toStdString();
+    }
+}

@@ -38,6 +38,11 @@ TEST(CapsConverter, VideoDescriptions)
          "hvc1 (16x9)", "3840x2160", 50},
         {"video/x-h265, stream-format=byte-stream, width=852, height=480, framerate=24/1, pixel-aspect-ratio=1/1",
          "HEVC (71x40)", "852x480", 24},
+        // Odd sizes keep their exact height: the reduced pair only names the aspect.
+        {"video/x-h264, stream-format=avc, width=640, height=426, framerate=25/1, pixel-aspect-ratio=1/1",
+         "avc1 (32x21)", "640x426", 25},
+        {"video/x-h264, stream-format=avc, width=640, height=428, framerate=25/1, pixel-aspect-ratio=1/1",
+         "avc1 (16x11)", "640x428", 25},
         // No pixel aspect ratio: no aspect information.
         {"video/x-h264, stream-format=avc, width=1280, height=720, framerate=25/1", "avc1", "1280x720", 25},
         {"video/mpeg, mpegversion=2, systemstream=false, width=720, height=576, framerate=25/1, pixel-aspect-ratio=16/15",

@@ -117,7 +117,7 @@ TEST(VideoDescription, BuildingRulesAndMinimumBlocks)
         {"MPEG2 135", Type(mt::MEDIASUBTYPE_MPEG2_VIDEO, mt::FORMAT_MPEG2Video, VideoInfo2(720, 576, 16, 9, 0, 400000, 135)), false, "", ""},
         {"MPEG1 104", Type(mt::MEDIASUBTYPE_MPEG1Payload, mt::FORMAT_MPEGVideo, VideoInfo(352, 288, 24, 0, 400000, 104)), true, "MPEG1", "352x288"},
         {"MPEG1 103", Type(mt::MEDIASUBTYPE_MPEG1Payload, mt::FORMAT_MPEGVideo, VideoInfo(352, 288, 24, 0, 400000, 103)), false, "", ""},
-        {"other pair", Type(avc1, mt::FORMAT_VideoInfo2, VideoInfo2(1000, 500, 221, 100, 0, 400000)), true, "avc1 (22x10)", "1000x454"},
+        {"other pair", Type(avc1, mt::FORMAT_VideoInfo2, VideoInfo2(1000, 500, 221, 100, 0, 400000)), true, "avc1 (22x10)", "1000x452"},  // the exact pair, not 22x10
         {"no format", Type(avc1, mt::FORMAT_None, {}), false, "", ""},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,5 @@
 // Bad input at the picture and the sound: a video stream nothing decodes leaves the
 // no-video panel and the sound playing.
-#include "LogCapture.h"
 #include "orvpack/uAudioMan.h"
 #include "orvpack/uVideoMan.h"
 #include "test_graph_fixture.h"
@@ -31,7 +30,6 @@ TEST(BadInput, UndecodableVideoShowsTheNoVideoPanelAndKeepsTheSound)
 {
     const QString clip = UnknownVideoCodecClip();
     ASSERT_FALSE(clip.isEmpty());
-    orvtest::TLogCapture log("cinelune.orvpack");
     QWidget host;
     host.resize(320, 240);
     TVideoMan vm;
@@ -41,7 +39,7 @@ TEST(BadInput, UndecodableVideoShowsTheNoVideoPanelAndKeepsTheSound)
     graphtest::Player<TGrapheMan> p;
     p.chain.VideoRenderer = vm.Renderer();
     ASSERT_EQ(p.Open(clip), kOpenAudioOnly);
-    EXPECT_EQ(log.Warnings().filter("no decoder for the stream").size(), 1);
+    EXPECT_TRUE(p.man.LeftOutText().startsWith("aucun décodeur pour la vidéo")) << p.man.LeftOutText().toStdString();
     p.man.Graph()->SetSyncSource(false);
     ASSERT_TRUE(p.man.Play());
     EXPECT_TRUE(graphtest::WaitFor([&] { return p.audio.FramesDrawn() >= 10; }, 10000));
@@ -51,6 +49,123 @@ TEST(BadInput, UndecodableVideoShowsTheNoVideoPanelAndKeepsTheSound)
     EXPECT_EQ(vm.FramesDrawn(), 0);
     vm.SetWinBorderWidth(4);  // a layout change does not bring the picture back
     EXPECT_FALSE(vm.Presenter() && vm.Presenter()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// What keeps a file from playing is said once, in plain words, by the codec's name:
+// never a pad name nor GStreamer's source paths.
+TEST(BadInput, OpenFailuresNameWhatIsMissing)
+{
+    const QStringList dirac = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "1", "-c:v", "vc2", "-strict", "-2"};
+    const struct {
+        const char* file;
+        QStringList ffmpeg;
+        int result;
+        const char* reason;   // LastError
+        const char* leftOut;  // LeftOutText
+    } cases[] = {
+        {"badinput_dirac.mkv", dirac, kOpenFailed, "aucun décodeur pour la vidéo Dirac", "aucun décodeur pour la vidéo Dirac"},
+        {"badinput_dirac_aac.mkv",
+         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+          "-t", "1", "-c:v", "vc2", "-strict", "-2", "-c:a", "aac"},
+         kOpenAudioOnly, "", "aucun décodeur pour la vidéo Dirac"},
+        {"badinput_cenc.mp4",
+         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+          "-encryption_scheme", "cenc-aes-ctr", "-encryption_key", "00112233445566778899aabbccddeeff",
+          "-encryption_kid", "00112233445566778899aabbccddeeff"},
+         kOpenFailed, "la vidéo H.264", "chiffrée"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString clip = orvtest::Clip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty());
+        graphtest::Player<TGrapheMan> p;
+        EXPECT_EQ(p.Open(clip), c.result);
+        if (c.result == kOpenFailed) {
+            EXPECT_TRUE(p.man.LastError().startsWith(QString::fromUtf8(c.reason))) << p.man.LastError().toStdString();
+            EXPECT_FALSE(p.man.LastError().contains(".c(")) << p.man.LastError().toStdString();
+        } else
+            EXPECT_TRUE(p.man.LastError().isEmpty());
+        EXPECT_TRUE(p.man.LeftOutText().contains(QString::fromUtf8(c.leftOut))) << p.man.LeftOutText().toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// AAC whose header gives a rate its frames do not have: the stream opens, then the
+// decoder fails during the preroll.
+QString BadAacHeaderClip()
+{
+    const QString good = orvtest::Clip("badinput_aac.mp4", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                                                            "-t", "1", "-c:a", "aac"});
+    if (good.isEmpty())
+        return QString();
+    return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/badinput_aac_header.mp4", [&](const QString& tmp) {
+        QFile in(good), out(tmp);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        // The decoder config in the esds: AAC LC, 48 kHz, mono becomes AAC LC, 96 kHz.
+        const QByteArray config = QByteArray::fromHex("0580808005118856e5");
+        const qsizetype at = bytes.indexOf(config);
+        if (at < 0)
+            return false;
+        bytes[at + 5] = char(0x10);
+        bytes[at + 6] = char(0x08);
+        return out.write(bytes) == bytes.size();
+    });
+}
+
+// AMR-WB as a phone makes it, which GStreamer's libav decoder cannot hand on.
+QString AmrWbClip()
+{
+    return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/badinput_amrwb.3gp", [](const QString& tmp) {
+        QString error;
+        return !orvtest::RunProgram("gst-launch-1.0",
+                                    {"-q", "audiotestsrc", "num-buffers=150", "samplesperbuffer=320", "!",
+                                     "audio/x-raw,rate=16000,channels=1", "!", "voamrwbenc", "!", "3gppmux", "!",
+                                     "filesink", "location=" + tmp},
+                                    60000, &error)
+                    .isNull();
+    });
+}
+
+// A chain whose preroll failed has no streaming thread left: stopping it is done at
+// once, not after the state wait has run out.
+TEST(BadInput, AFailedPrerollStopsAtOnce)
+{
+    const struct {
+        const char* label;
+        QString (*make)();
+        bool fails;  // on every GStreamer; AMR-WB only where libav's decoder is broken
+    } cases[] = {
+        {"aac with a wrong header", BadAacHeaderClip, true},
+        {"amr-wb", AmrWbClip, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString clip = c.make();
+        ASSERT_FALSE(clip.isEmpty());
+        graphtest::Player<TGrapheMan> p;
+        ASSERT_EQ(p.Open(clip), kOpenAudioOnly);
+        p.man.Pause();
+        ASSERT_TRUE(p.man.StateCompleted);
+        TFilterState state;
+        const bool failed = p.man.Graph()->GetState(0, state) == E_FAIL;
+        if (c.fails) {
+            EXPECT_TRUE(failed);
+        }
+        if (failed) {
+            EXPECT_TRUE(graphtest::WaitFor([&] { return !p.man.Graph()->FailureText().isEmpty(); }));
+        }
+        EXPECT_TRUE(p.man.Stop());
+        EXPECT_TRUE(p.man.StateCompleted) << "waited " << p.man.WaitCount() << " polls";
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "orvpack/uTimerNavMan.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using graphtest::Player;
 
@@ -97,10 +98,10 @@ TEST(GraphBadInput, AFailedBuildKeepsItsReason)
         const char* reason;  // what the reason holds
     };
     const Case cases[] = {
-        // GStreamer's words, with the debug text naming the element.
-        {graphtest::TextClip(), "Could not determine type of stream. (../plugins/elements/gsttypefindelement.c"},
-        {testutil::fixtureDir() + "/orvpack/missing.mp4", "the file cannot be read"},  // never reaches GStreamer
-        {testutil::fixtureDir() + "/orvpack", "the file cannot be read"},
+        // Plain words; GStreamer's own text stays in the log.
+        {graphtest::TextClip(), "le format du fichier n'est pas reconnu"},
+        {testutil::fixtureDir() + "/orvpack/missing.mp4", "le fichier ne peut pas être lu"},  // never reaches GStreamer
+        {testutil::fixtureDir() + "/orvpack", "le fichier ne peut pas être lu"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -149,11 +150,10 @@ TEST(GraphBadInput, ACutFileFailsWhenItsDemuxerGivesUp)
             ASSERT_EQ(p.Open(graphtest::VideoOnlyClip()), kOpenVideoOnly);
             ASSERT_TRUE(p.Preroll());
             EXPECT_EQ(p.Open(file), kOpenFailed);
-            // The demuxer's own words, or that the source stopped reading; never the
-            // end of the wait.
+            // The demuxer's failure, or that the source stopped reading; never the end
+            // of the wait.
             const QString reason = p.man.LastError();
-            EXPECT_TRUE(reason.contains("qtdemux") || reason.contains("stopped reading before it found a stream"))
-                << reason.toStdString();
+            EXPECT_TRUE(reason.contains("endommagé") || reason.contains("n'est pas reconnu")) << reason.toStdString();
             EXPECT_TRUE(p.man.Graph()->Filters().empty());
         }
 }
@@ -367,4 +367,58 @@ TEST(GraphDV, CodesAndScenesFromTheObserverMessages)
     dv.WndProc(junk);
     EXPECT_EQ(codes, (QStringList{"12/12/2026 - 10:00:00|  -  ", "  -  |0:00:01:02"}));
     EXPECT_EQ(scenes, (std::vector<std::pair<int, int32_t>>{{0, 7}, {1, 7}}));
+}
+
+namespace {
+
+// The streams gst-discoverer-1.0 lists in a file.
+int DiscovererStreams(const QString& file)
+{
+    const QString out = orvtest::RunProgram("gst-discoverer-1.0", {file});
+    static const QRegularExpression stream(QStringLiteral("^\\s+(video|audio) #\\d+:"),
+                                           QRegularExpression::MultilineOption);
+    int n = 0;
+    for (auto it = stream.globalMatch(out); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// The source knows it has every stream by an event (the demuxers' word, the end of every
+// stream, a full queue), never by waiting for quiet or for its limit, whichever the
+// container; and it finds the streams GStreamer's own inspector finds.
+TEST(SourceLoad, EndsByAnEventInEveryContainer)
+{
+    const QStringList v = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25"};
+    const QStringList a = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"};
+    const QStringList av = v + a + QStringList{"-t", "2", "-shortest"};
+    const struct {
+        const char* file;
+        QStringList ffmpeg;
+    } cases[] = {
+        {"load.mp4", av + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
+        {"load.mkv", av + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "libvorbis"}},
+        {"load.flv", av + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
+        {"load.avi", av + QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame"}},
+        {"load.ts", av + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}},
+        {"load.dv", {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "2", "-c:v", "dvvideo", "-pix_fmt",
+                     "yuv420p", "-f", "dv"}},
+        {"load.mp3", a + QStringList{"-t", "2", "-c:a", "libmp3lame"}},
+        {"load.3gp", {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=15", "-f", "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=16000", "-t", "2", "-c:v", "h263", "-c:a", "aac", "-ac", "1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString clip = orvtest::Clip(c.file, c.ffmpeg);
+        ASSERT_FALSE(clip.isEmpty());
+        Player<TGrapheMan> p;
+        ASSERT_NE(p.Open(clip), kOpenFailed) << p.man.LastError().toStdString();
+        const TSourceLoadEnd end = SourceBinLoadEnd(p.chain.Source->Instance.get());
+        EXPECT_TRUE(end == TSourceLoadEnd::Announced || end == TSourceLoadEnd::ReadingStopped) << int(end);
+        int streams = 0;
+        for (auto& pin : EnumPins(p.chain.Source->Instance.get()))
+            streams += GST_PAD_DIRECTION(pin.get()) == GST_PAD_SRC;
+        EXPECT_EQ(streams, DiscovererStreams(clip));
+    }
 }
