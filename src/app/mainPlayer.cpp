@@ -717,6 +717,11 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event)
 
 void Tmainform::closeEvent(QCloseEvent* e)
 {
+    // A modified script is saved or given up before anything is torn down.
+    if (!am->CloseQuery()) {
+        e->ignore();
+        return;
+    }
     // The preferences component runs this before it saves.
     box->Stop();
     box->WaitForIdle(5000);

@@ -7,6 +7,7 @@
 #include "controls/uLinkEdit.h"
 #include "controls/uOrvControls.h"
 #include "platform/uFolders.h"
+#include "scripting/uFichierMan.h"
 #include "scripting/uOrvScript.h"
 #include "scripting/uScriptForm.h"
 #include "uAppColors.h"
@@ -194,6 +195,15 @@ TScriptForm* TOrvAppliMan::ScriptForm()
         m_scriptForm->ScriptPageBtn->SetAction(caScript);
     }
     return m_scriptForm.get();
+}
+
+bool TOrvAppliMan::CloseQuery()
+{
+    if (!m_scriptForm || !m_scriptForm->ficman_script->Modified())
+        return true;
+    // The question is about a text the user can see.
+    SetQuietly(caScript, true);
+    return m_scriptForm->CloseQuery();
 }
 
 TOrvAppliMan::~TOrvAppliMan() = default;

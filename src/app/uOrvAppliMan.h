@@ -88,6 +88,9 @@ public:
     // The script page, made at its first use with the script host, its buttons and the
     // kept folder and flag.
     TScriptForm* ScriptForm();
+    // Before the program ends: the script page's modified text, hidden or not, is saved
+    // or given up as the user says; false when they cancel or the save fails.
+    bool CloseQuery();
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
 

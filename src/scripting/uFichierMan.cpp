@@ -95,6 +95,20 @@ TFichierManDialogs QtDialogs()
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                == QMessageBox::Yes;
     };
+    d.AskSave = [](const QString& line1, const QString& line2) {
+        switch (QMessageBox::warning(nullptr, QCoreApplication::applicationName(), line1 + u'\n' + line2,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes:
+            return TSaveAnswer::Save;
+        case QMessageBox::No:
+            return TSaveAnswer::Discard;
+        default:
+            return TSaveAnswer::Cancel;
+        }
+    };
+    d.ShowError = [](const QString& line1, const QString& line2) {
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), line1 + u'\n' + line2);
+    };
     d.BrowseFolder = [](const QString& title, QString& folder) {
         const QString chosen = QFileDialog::getExistingDirectory(nullptr, title, folder);
         if (chosen.isEmpty())
@@ -117,7 +131,7 @@ TFichierManDialogs QtDialogs()
 #define ORV_RECENT_ROWS(n)                                                                                          \
     TActionRow{ORV_ACTION(M, naRecent##n), .ScriptName = "Recent" #n, .Caption = #n " ",                             \
                .Hint = "Ouvrir le fichier récemment utilisé", .HookApply = [](M& m) {                                 \
-                   m.OpenFile(m.waRecentFilename##n->Value());                                                      \
+                   m.OpenInstead(m.waRecentFilename##n->Value());                                                     \
                }},                                                                                                  \
         TActionRow {                                                                                                \
         ORV_ACTION(M, waRecentFilename##n), .ScriptName = "RecentFilename" #n, .Caption = "Filename" #n,             \
@@ -130,14 +144,20 @@ const TActionTable<TFichierMan>& TFichierMan::ActionTable()
     static const TActionTable<M> table = {
         TActionRow{ORV_ACTION(M, naNewFile), .ScriptName = "NewScript", .Caption = "Nouveau...",
                    .Hint = "Ouvrir un nouveau fichier", .ShortCut = "Ctrl+N", .ImageIndex = 8, .IncludePrefs = false,
-                   .HookApply = [](M& m) { m.CloseFile(); m.NewFile(); }},
+                   .HookApply = [](M& m) {
+                       if (m.CloseFile())
+                           m.NewFile();
+                   }},
         TActionRow{ORV_ACTION(M, waOpenFile), .ScriptName = "OpenScript", .Caption = "Ouvrir...",
                    .Hint = "Ouvrir un fichier", .ShortCut = "Ctrl+O", .ImageIndex = 10,
                    .HookPrepare = [](M& m, QString& v) {
                        return m.Dialogs.OpenFile && m.Dialogs.OpenFile(QStringLiteral("Sélectionnez le fichier à ouvrir"),
                                                                        m.m_initialDir, m.m_dialogFilter, v);
                    },
-                   .HookApply = [](M& m, const QString& v) { m.CloseFile(); m.OpenFile(v); }},
+                   .HookApply = [](M& m, const QString& v) {
+                       if (m.CloseFile())
+                           m.OpenFile(v);
+                   }},
         TActionRow{ORV_ACTION(M, waCurrentFileName), .ScriptName = "CurrentScriptName", .Caption = "Fichier Courant",
                    .Hint = "Fichier courant actuellement ouvert", .ApplyWhenLoad = true,
                    .HookApply = [](M& m, const QString& v) { m.SetCurrentName(v); },
@@ -175,12 +195,16 @@ const TActionTable<TFichierMan>& TFichierMan::ActionTable()
                    .HookApply = [](M& m, const QString& v) { m.m_initialDir = v; }},
         TActionRow{ORV_ACTION(M, naPasteFile), .ScriptName = "PasteScript", .Caption = "Coller",
                    .Hint = "Coller un fichier", .ShortCut = "Ctrl+V", .ImageIndex = 5, .IncludePrefs = false,
-                   .HookApply = [](M& m) { m.CloseFile(); m.PasteFile(); }},
+                   .HookApply = [](M& m) {
+                       if (m.CloseFile())
+                           m.PasteFile();
+                   }},
         TActionRow{ORV_ACTION(M, naSaveFile), .ScriptName = "SaveScript", .Caption = "Enregistrer",
                    .Hint = "Enregistrer le fichier courant", .ShortCut = "Ctrl+S", .ImageIndex = 9,
                    .IncludePrefs = false,
                    .HookApply = [](M& m) {
-                       if (m.m_state == TFichierState::New)
+                       // A text without a file on disk (new, or kept after closing) is named first.
+                       if (m.m_state != TFichierState::Open)
                            m.waSaveFileAs->Execute();
                        else
                            m.SaveFile();
@@ -258,33 +282,58 @@ void TFichierMan::SetCurrentName(const QString& name)
     m_state = !name.isEmpty() && QFileInfo::exists(name) ? TFichierState::Open : TFichierState::New;
 }
 
-void TFichierMan::CloseFile()
+bool TFichierMan::QuerySave()
 {
-    if (m_state == TFichierState::None)
-        return;
-    if (m_modified && Dialogs.AskYesNo
-        && Dialogs.AskYesNo(QStringLiteral("Voulez-vous sauver le fichier ouvert ?"),
-                            QStringLiteral("Sinon, toutes les modifications seront perdues"))) {
-        if (m_state == TFichierState::New)
-            waSaveFileAs->Execute();
-        else
-            naSaveFile->Execute();
+    if (!m_modified)
+        return true;
+    const TSaveAnswer answer =
+        Dialogs.AskSave ? Dialogs.AskSave(QStringLiteral("Voulez-vous sauver le fichier ouvert ?"),
+                                          QStringLiteral("Sinon, toutes les modifications seront perdues"))
+                        : TSaveAnswer::Cancel;
+    switch (answer) {
+    case TSaveAnswer::Discard:
+        return true;
+    case TSaveAnswer::Cancel:
+        return false;
+    case TSaveAnswer::Save:
+        break;
     }
-    if (OnCloseFile)
-        OnCloseFile(m_current);
-    waCurrentFileName->SetValue(QString());
-    m_state = TFichierState::None;
-    m_diskSize = -1;
+    // A cancelled save dialog, a refused overwrite or a failed write all leave the flag set.
+    naSaveFile->Execute();
+    return !m_modified;
+}
+
+bool TFichierMan::CloseFile()
+{
+    // A text kept after an earlier close is still asked about: it has no file yet.
+    if (m_state == TFichierState::None && !m_modified)
+        return true;
+    if (!QuerySave())
+        return false;
+    if (m_state != TFichierState::None) {
+        if (OnCloseFile)
+            OnCloseFile(m_current);
+        waCurrentFileName->SetValue(QString());
+        m_state = TFichierState::None;
+        m_diskSize = -1;
+    }
+    // Saved or given up: what the owner still shows is no longer a change to keep.
+    m_modified = false;
+    return true;
+}
+
+QString TFichierMan::NewName() const
+{
+    // With no initial folder a new file starts in the home folder, not at the root.
+    const QString folder = folders::WithSlash(m_initialDir.isEmpty() ? QDir::homePath() : m_initialDir);
+    return folder + StemOf(NewFileName) + DefaultExtension;
 }
 
 void TFichierMan::NewFile()
 {
     if (ExistingOnly)
         return;
-    // With no initial folder a new file starts in the home folder, not at the root.
-    const QString folder = folders::WithSlash(m_initialDir.isEmpty() ? QDir::homePath() : m_initialDir);
-    const QString name = folder + StemOf(NewFileName) + DefaultExtension;
-    waCurrentFileName->SetValue(name);
+    waCurrentFileName->SetValue(NewName());
     m_state = TFichierState::New;
     m_diskSize = -1;
     if (OnNewFile)
@@ -292,13 +341,18 @@ void TFichierMan::NewFile()
     m_modified = false;
 }
 
-void TFichierMan::OpenFile(QString name)
+bool TFichierMan::CanOpen(const QString& name) const
 {
     if (name.isEmpty())
-        return;
+        return false;
     if (OnTestExtension && !OnTestExtension(ExtOf(name).toLower(), name))
-        return;
-    if (!QFileInfo(name).isFile())
+        return false;
+    return QFileInfo(name).isFile();
+}
+
+void TFichierMan::OpenFile(QString name)
+{
+    if (!CanOpen(name))
         return;
     waCurrentFileName->SetValue(name);
     m_state = TFichierState::Open;
@@ -309,27 +363,36 @@ void TFichierMan::OpenFile(QString name)
     m_modified = false;
 }
 
-void TFichierMan::SaveFile()
+void TFichierMan::OpenInstead(QString name)
+{
+    // Asked only when the file would really take the document's place.
+    if (CanOpen(name) && QuerySave())
+        OpenFile(name);
+}
+
+bool TFichierMan::SaveFile()
 {
     if (m_state != TFichierState::Open)
-        return;
+        return false;
     // Another program wrote the file since we read it: its changes would be lost silently.
     if (ChangedOnDisk()
         && !(Dialogs.AskYesNo
              && Dialogs.AskYesNo(QStringLiteral("Le fichier a été modifié par un autre programme:"),
                                  m_current + QStringLiteral(" ; voulez-vous l'écraser ?")))) {
         qCWarning(lcScripting) << "not saving" << m_current << ": changed on disk by another program";
-        return;
+        return false;
     }
-    if (OnSaveFile)
-        OnSaveFile(m_current);
+    // The owner says why a write failed; the text stays modified, to be saved elsewhere.
+    if (OnSaveFile && !OnSaveFile(m_current))
+        return false;
     RememberDiskState();
     m_modified = false;
+    return true;
 }
 
 bool TFichierMan::ChooseSaveTarget(QString& name)
 {
-    if (!OnSaveFile || m_state == TFichierState::None || !Dialogs.SaveFile)
+    if (!OnSaveFile || !Dialogs.SaveFile)
         return false;
     name = SuggestedSaveName();
     QString ext = DefaultExtension;
@@ -354,18 +417,24 @@ bool TFichierMan::ChooseSaveTarget(QString& name)
     return false;
 }
 
-void TFichierMan::SaveFileAs(QString name)
+bool TFichierMan::SaveFileAs(QString name)
 {
-    if (m_state == TFichierState::None || name.isEmpty())
-        return;
+    // A closed document's text, still shown by the owner, may be saved too.
+    if (name.isEmpty())
+        return false;
     const QString previous = m_current;
+    const TFichierState previousState = m_state;
     waCurrentFileName->SetValue(name);
-    if (OnSaveFile)
-        OnSaveFile(name);
+    if (OnSaveFile && !OnSaveFile(name)) {
+        // Not written: the document keeps its name, its state and its changes.
+        waCurrentFileName->SetValue(previous);
+        m_state = previousState;
+        return false;
+    }
     m_state = TFichierState::Open;
     if (QFileInfo::exists(name)) {
         // The new name takes the old one's place; an unrelated first entry stays.
-        if (RecentFilename(0)->Value() == previous && previous != name) {
+        if (!previous.isEmpty() && RecentFilename(0)->Value() == previous && previous != name) {
             for (int i = 0; i + 1 < kRecentCount; ++i)
                 RecentFilename(i)->SetValue(RecentFilename(i + 1)->Value());
             RecentFilename(kRecentCount - 1)->SetValue(QString());
@@ -374,6 +443,7 @@ void TFichierMan::SaveFileAs(QString name)
     }
     RememberDiskState();
     m_modified = false;
+    return true;
 }
 
 void TFichierMan::PasteFile()
@@ -431,6 +501,9 @@ QString TFichierMan::RecentCaption(int index, const QString& path, int limit)
 
 QString TFichierMan::SuggestedSaveName() const
 {
+    // A text without a file (its document closed) starts from the new-file name.
+    if (m_current.isEmpty())
+        return NewName();
     if (!QFileInfo::exists(m_current))
         return m_current;
     const QString ext = ExtOf(m_current);
@@ -526,8 +599,9 @@ bool TFichierMan::DropFiles(const QMimeData* data)
     const QString file = FirstClipboardFile(data);
     if (file.isEmpty())
         return false;
+    // Opened once the drop is over: the question and a save dialog are no part of it.
     if (file != m_current)
-        OpenFile(file);
+        QMetaObject::invokeMethod(this, [this, file] { OpenInstead(file); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -20,6 +20,8 @@ class TDropFileSourceW;
 
 enum TConfirmType { ctAlways, ctNever, ctAskif };
 enum class TFichierState { None, New, Open };
+// The answers to "save the changes?".
+enum class TSaveAnswer { Save, Discard, Cancel };
 
 using TEvent = std::function<void()>;
 using TFileEvent = std::function<bool(const QString& awidestring)>;
@@ -34,6 +36,10 @@ struct TFichierManDialogs {
     std::function<bool(const QString& title, const QString& defaultExt, const QString& filter, QString& name)> SaveFile;
     // A warning with Yes and No; true for Yes.
     std::function<bool(const QString& line1, const QString& line2)> AskYesNo;
+    // Whether to save a modified document before it is replaced: Yes, No or Cancel.
+    std::function<TSaveAnswer(const QString& line1, const QString& line2)> AskSave;
+    // Tells why something failed.
+    std::function<void(const QString& line1, const QString& line2)> ShowError;
     // A folder; false when cancelled.
     std::function<bool(const QString& title, QString& folder)> BrowseFolder;
     // Shows the file selected in the desktop's file manager.
@@ -98,14 +104,24 @@ public:
     void SetModified(bool modified) { m_modified = modified; }
     QString InitialDir() const { return m_initialDir; }
 
-    // The commands, as their actions apply them.
-    void CloseFile();
+    // The commands, as their actions apply them. Those that may fail or be cancelled
+    // say whether they went through; a modified text is never given up unasked.
+    // False when the user cancelled or the save failed.
+    bool CloseFile();
     void NewFile();
     // By value: the name often is a recent entry's value, which opening moves.
     void OpenFile(QString name);
-    void SaveFile();
-    void SaveFileAs(QString name);
+    bool SaveFile();
+    bool SaveFileAs(QString name);
     void PasteFile();
+    // Opens a recent file or a dropped one in place of the current document. By value:
+    // saving first moves the recent entries.
+    void OpenInstead(QString name);
+    // Asks whether to save a modified document; true when it may be replaced (saved or
+    // given up), false when the user cancelled or the save failed.
+    bool QuerySave();
+    // Whether OpenFile would open the file.
+    bool CanOpen(const QString& name) const;
     void ParentFolder();
     bool ChooseSaveTarget(QString& name);
 
@@ -132,6 +148,7 @@ protected:
 private:
     static const TActionTable<TFichierMan>& ActionTable();
     void SetCurrentName(const QString& name);
+    QString NewName() const;
     void PutRecentFirst(const QString& name);
     void RefreshRecent(int index);
     void RememberDiskState();

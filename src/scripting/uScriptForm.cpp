@@ -177,8 +177,15 @@ void TScriptForm::CreateActions()
         return true;
     };
     ficman_script->OnSaveFile = [this](const QString& name) {
-        if (!TFichierMan::WriteFileAtomically(name, EditorText().toUtf8()))
+        QString error;
+        if (!TFichierMan::WriteFileAtomically(name, EditorText().toUtf8(), &error)) {
+            // Said twice: the box for the moment, the status bar for after it.
+            SetStatus(QFileInfo(name).fileName() + QStringLiteral(" : ") + error, QStringLiteral("Non enregistré"));
+            if (ficman_script->Dialogs.ShowError)
+                ficman_script->Dialogs.ShowError(QStringLiteral("Le fichier n'a pas pu être enregistré:"),
+                                                 name + QStringLiteral(" (") + error + u')');
             return false;
+        }
         SetStatus(QFileInfo(name).fileName(), QStringLiteral("Enregistré"));
         return true;
     };
@@ -486,14 +493,33 @@ void TScriptForm::RunScript()
     }
 }
 
-void TScriptForm::StartRecording()
+bool TScriptForm::CloseQuery()
 {
+    return ficman_script->QuerySave();
+}
+
+bool TScriptForm::StartRecording()
+{
+    {
+        // The macro takes the editor's place as a new document: a modified text is saved
+        // or given up first, and a save never writes the macro over the file it replaced.
+        // Restarting records none of this into the macro being given up.
+        const bool nesting = MacroNesting;
+        MacroNesting = true;
+        const bool closed = ficman_script->CloseFile();
+        if (closed)
+            ficman_script->NewFile();
+        MacroNesting = nesting;
+        if (!closed)
+            return false;
+    }
     ColourEditor(true);
     m_macroLines.clear();
     MacroLines = &m_macroLines;
     MacroLineAdded = [this](const QString& line) { AppendLine(line); };
     Editor->setText(QStringLiteral("//Macro enregistrée le ") + RecordingStamp(QDateTime::currentDateTime())
                     + QStringLiteral("\n\nbegin"));
+    return true;
 }
 
 void TScriptForm::StopRecording()

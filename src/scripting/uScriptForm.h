@@ -64,10 +64,14 @@ public:
 
     void ShowPage();
     void HidePage();
+    // Before the program ends: a modified text is saved or given up, as the user says;
+    // false when they cancel or the save fails.
+    bool CloseQuery();
 
     // The handlers behind the actions.
     void RunScript();
-    void StartRecording();
+    // False when the user kept the editor's modified text (or could not save it).
+    bool StartRecording();
     void StopRecording();
     bool Recording() const { return MacroLines == &m_macroLines; }
     void NewScriptText();

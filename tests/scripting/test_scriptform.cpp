@@ -134,9 +134,16 @@ TEST(ScriptForm, StartingAgainRestartsInAnEmptiedEditor)
     TOrvActionList list;
     auto* beep = new TNopeAction("naBeep", &list);
     beep->ScriptName = "Beep";
+    QStringList asked;
+    f.ficman_script->Dialogs.AskSave = [&](const QString& a, const QString&) {
+        asked << a;
+        return TSaveAnswer::Discard;
+    };
     f.StartRecording();
     beep->Apply();
-    f.StartRecording();
+    // The recording so far is a modified text: given up only when the user says so.
+    EXPECT_TRUE(f.StartRecording());
+    EXPECT_EQ(asked, QStringList{"Voulez-vous sauver le fichier ouvert ?"});
     f.StopRecording();
     const QStringList lines = EditorLines(f);
     EXPECT_EQ(lines.mid(1), (QStringList{"", "begin", "end."}));

@@ -4,6 +4,7 @@
 #include "app/mainPlayer.h"
 #include "app/uOrvAppliMan.h"
 #include "orvpack/uVideoMan.h"
+#include "scripting/uFichierMan.h"
 #include "scripting/uScriptForm.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
     const QString file = out + "/script-page.png";
     const bool ok = page->grab().save(file);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    // The recording is not kept: no question at the end.
+    page->ficman_script->Dialogs.AskSave = [](const QString&, const QString&) { return TSaveAnswer::Discard; };
     form.close();
     return ok ? 0 : 1;
 }
