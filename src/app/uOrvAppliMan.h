@@ -88,6 +88,11 @@ public:
     // The script page, made at its first use with the script host, its buttons and the
     // kept folder and flag.
     TScriptForm* ScriptForm();
+    // Closes the script page and the help page, as their close boxes do, when the
+    // program ends; false when one of them stays open.
+    bool CloseSidePages();
+    // Places a side page before its first show: whole on the main window's screen.
+    void FitOnScreen(QWidget* page) const;
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
 
