@@ -294,8 +294,11 @@ TEST(Windows, QuitterEndsTheProgramWhateverIsOpen)
 }
 
 // Ten starts in a row: the main window opens each time where the last one was left.
+// Frames exist only under a window manager: run it under Xvfb with openbox.
 TEST(Windows, TheMainWindowReopensWhereItWas)
 {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs a window manager's frame (QT_QPA_PLATFORM=xcb under Xvfb with openbox)";
     QTemporaryDir dir;
     ClearStores();
     QRect first;

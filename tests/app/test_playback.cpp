@@ -722,7 +722,7 @@ TEST(Playback, AnUnansweredExitDialogKeepsPlaybackAndTheListing)
 
     f.navman->caPlay->SetChecked(true);
     f.box->OpenFolder(many);
-    ASSERT_TRUE(f.box->Busy());
+    ASSERT_TRUE(WaitFor([&] { return f.box->Busy(); }, 5000)) << "the listing runs";
     f.gp->AskMode = [](TSavePreferences&) { return false; };
     EXPECT_FALSE(f.close());
 
