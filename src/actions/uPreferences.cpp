@@ -162,15 +162,23 @@ bool TOrvalisPreferences::AskWithDialog(TSavePreferences& mode)
     return true;
 }
 
+bool TOrvalisPreferences::ChooseModeAtClose()
+{
+    if (m_mode != spNone || m_modeChosen)
+        return true;
+    TSavePreferences chosen = spNone;
+    const bool choice = AskMode ? AskMode(chosen) : AskWithDialog(chosen);
+    if (!choice)
+        return false;
+    SetupStorage(chosen);
+    m_modeChosen = true;
+    return true;
+}
+
 bool TOrvalisPreferences::SaveAtClose()
 {
-    if (m_mode == spNone) {
-        TSavePreferences chosen = spNone;
-        const bool choice = AskMode ? AskMode(chosen) : AskWithDialog(chosen);
-        if (!choice)
-            return false;
-        SetupStorage(chosen);
-    }
+    if (!ChooseModeAtClose())
+        return false;
     if (m_mode != spNone) {
         WriteHeader(version);
         if (OnSavePrefs)

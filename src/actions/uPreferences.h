@@ -102,6 +102,10 @@ public:
     // The show and close-query steps, also callable directly.
     void DetectAndLoad();
     bool SaveAtClose();  // false: closing refused (exit dialog closed without a choice)
+    // The exit dialog's question alone, when no storage mode is chosen yet; false when
+    // it got no answer. The owner asks it before letting anything go at its close, and
+    // the save of that close keeps the answer.
+    bool ChooseModeAtClose();
 
     TPreferencesMan* Storage() const { return m_storage.get(); }
 
@@ -123,4 +127,5 @@ private:
     bool m_hooked = false;
     bool m_loaded = false;
     bool m_inOwnerHandler = false;
+    bool m_modeChosen = false;  // the exit dialog was answered
 };

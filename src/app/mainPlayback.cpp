@@ -159,13 +159,9 @@ void Tmainform::BindPlaybackHandlers()
             vidman->caExternalPreview->SetChecked(false);
     };
 
-    // The separate window's keys are the window's, and a paused picture is painted
-    // again once the window stops moving (there is no end-of-move event: a short
-    // quiet time after the last move stands for it).
+    // A paused picture is painted again once the separate window stops moving (there
+    // is no end-of-move event: a short quiet time after the last move stands for it).
     QWidget* preview = vidman->PreviewForm();
-    for (TOrvActionComponent* c : std::initializer_list<TOrvActionComponent*>{navman, vidman, audman})
-        for (QAction* a : c->findChildren<QAction*>())
-            preview->addAction(a);
     m_moveTimer = new QTimer(this);
     m_moveTimer->setSingleShot(true);
     m_moveTimer->setInterval(150);

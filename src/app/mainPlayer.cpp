@@ -4,6 +4,7 @@
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
 #include "actions/uSavePrefs.h"
+#include "actions/uScriptAction.h"
 #include "catalogue/uBlocsFrame.h"
 #include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
@@ -55,6 +56,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -203,10 +205,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     };
     am->SetOptionsCloseVisible(true);
 
-    // Every action's key works anywhere in the window.
-    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{am, al, vidman, audman, navman, box})
-        for (QAction* a : list->Actions())
-            addAction(a);
+    // Every action's key works anywhere in the window, and in the full-screen plate and
+    // the separate window, which show this window's picture. One QAction serves all
+    // three, so a key never runs twice; each of the two keeps its own closing keys.
+    ShareKeys(this, {});
+    ShareKeys(vidman->Plate(), Tplaque::OwnKeys());
+    ShareKeys(vidman->PreviewForm(), TPreviewForm::OwnKeys());
 
     // 10. The about page sets the smallest size.
     setMinimumSize(TAboutFrame::DesignWidth,
@@ -284,6 +288,28 @@ Tmainform::~Tmainform()
     }
     TdmOrvPackImages::ReleaseImages();
     TdmOrvalisImages::ReleaseImages();
+}
+
+QList<TCustomAbstractAction*> Tmainform::KeyedActions() const
+{
+    QList<TCustomAbstractAction*> keyed;
+    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{am, al, vidman, audman, navman, box})
+        for (QAction* a : list->Actions())
+            if (auto* action = qobject_cast<TCustomAbstractAction*>(a); action && !a->shortcuts().isEmpty())
+                keyed << action;
+    return keyed;
+}
+
+void Tmainform::ShareKeys(QWidget* window, const QList<QKeySequence>& ownKeys)
+{
+    for (TCustomOrvActionList* list : std::initializer_list<TCustomOrvActionList*>{am, al, vidman, audman, navman, box})
+        for (QAction* a : list->Actions()) {
+            const QList<QKeySequence> keys = a->shortcuts();
+            const bool taken =
+                std::any_of(keys.begin(), keys.end(), [&](const QKeySequence& k) { return ownKeys.contains(k); });
+            if (!taken)
+                window->addAction(a);
+        }
 }
 
 QString Tmainform::RunLogFile()
@@ -717,12 +743,17 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event)
 
 void Tmainform::closeEvent(QCloseEvent* e)
 {
-    // A modified script is saved or given up before anything is torn down.
-    if (!am->CloseQuery()) {
+    // The preferences component runs this before it saves. Every question comes
+    // first: one left without an answer keeps the program as it was, playing and
+    // listing. A modified script is saved or given up before anything else.
+    if (!am->CloseQuery() || !am->CloseSidePages() || !gp->ChooseModeAtClose()) {
         e->ignore();
         return;
     }
-    // The preferences component runs this before it saves.
+    // The full-screen plate and the separate window go without a word: their actions
+    // keep their state for the save, and no window is left to keep the program on.
+    vidman->Plate()->hide();
+    vidman->PreviewForm()->hide();
     box->Stop();
     box->WaitForIdle(5000);
     // No build may run while the chain is let go.

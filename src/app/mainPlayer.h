@@ -7,6 +7,8 @@
 #include "uVideoFrame.h"
 
 #include <QElapsedTimer>
+#include <QKeySequence>
+#include <QList>
 #include <QPointer>
 #include <memory>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <QWidget>
 
 class TBaseCommon;
+class TCustomAbstractAction;
 class TBaseSRFichier;
 class TBlocsFrame;
 class TDataVue;
@@ -90,6 +93,10 @@ public:
     TAboutFrame* AboutFrame = nullptr;  // made when the about page first shows
     TLinkEdit* SavePrefsMarkup = nullptr;  // the exit dialog's text, once the dialog is made
     TMainPopupMenu* PopupMenu = nullptr;
+
+    // The actions whose key works in this window, the full-screen plate and the
+    // separate window (every list's actions that have a shortcut).
+    QList<TCustomAbstractAction*> KeyedActions() const;
 
     TRunLog& RunLog() { return m_log; }
     static QString RunLogFile();  // documents folder + "Cinelune.txt"
@@ -180,6 +187,8 @@ protected:
 
 private:
     void CreateToolbar();
+    // Adds the actions of every list to a window, but those bound to one of its own keys.
+    void ShareKeys(QWidget* window, const QList<QKeySequence>& ownKeys);
     void CreateOptionsPage();
     void DressExitDialog(TSavePrefsForm* dialog);
     void LoadPrefs(TOrvalisPreferences* p);

@@ -4,6 +4,7 @@
 #include "actions/uImageList.h"
 #include "actions/uOrvActionList.h"
 #include "actions/uOrvSwitch.h"
+#include "actions/uWindowPlace.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uOrvControls.h"
 #include "platform/uFolders.h"
@@ -55,12 +56,17 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
         TActionRow{ORV_ACTION(M, caScript), .ScriptName = "Script", .Caption = "Scripts",
                    .Hint = {"Cliquez pour fermer la page des Scripts", "Cliquez pour ouvrir la page des Scripts"},
                    .ShortCut = "F12", .ImageIndex = 3, .IncludePrefs = false, .ApplyWhenLoad = false,
-                   .HookTrueApply = [](M& m) { m.ScriptForm()->ShowPage(); },
+                   .HookTrueApply = [](M& m) { m.FitOnScreen(m.ScriptForm()); m.ScriptForm()->ShowPage(); },
                    .HookFalseApply = [](M& m) { if (m.m_scriptForm) m.m_scriptForm->HidePage(); }},
         TActionRow{ORV_ACTION(M, caHelp), .ScriptName = "Help", .Caption = "Aide",
                    .Hint = {"Cliquez pour fermer la page des Aides", "Cliquez pour ouvrir la page des Aides"},
                    .ShortCut = "F1", .ImageIndex = 2, .IncludePrefs = false, .ApplyWhenLoad = false,
-                   .HookTrueApply = [](M& m) { m.HelpForm()->show(); m.HelpForm()->raise(); m.HelpForm()->activateWindow(); },
+                   .HookTrueApply = [](M& m) {
+                       m.FitOnScreen(m.HelpForm());
+                       m.HelpForm()->show();
+                       m.HelpForm()->raise();
+                       m.HelpForm()->activateWindow();
+                   },
                    .HookFalseApply = [](M& m) { if (m.m_helpForm) m.m_helpForm->hide(); }},
         TActionRow{ORV_ACTION(M, caAbout), .ScriptName = "About", .Caption = "A Propos...",
                    .Hint = {"Cliquez pour fermer la page A Propos...", "Cliquez pour ouvrir la page A Propos..."},
@@ -106,17 +112,13 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
                    .ApplyWhenLoad = true,
                    .HookApply = [](M& m, const TRect& r) {
                        // The window's place (its frame's corner) and the size of its inside.
-                       if (m.m_winControl && r.Right > r.Left && r.Bottom > r.Top) {
-                           m.m_winControl->move(r.Left, r.Top);
-                           m.m_winControl->resize(r.Right - r.Left, r.Bottom - r.Top);
-                       }
+                       if (m.m_winControl && r.Right > r.Left && r.Bottom > r.Top)
+                           PlaceWindow(m.m_winControl, r);
                    },
                    .HookDefault = [](M& m, TRect& r) { r = m.DefaultFormRect(); return true; },
                    .HookBeforeSave = [](M& m, TRect& r) {
-                       if (m.m_winControl) {
-                           const QWidget* w = m.m_winControl;
-                           r = TRect{w->x(), w->y(), w->x() + w->width(), w->y() + w->height()};
-                       }
+                       if (m.m_winControl)
+                           r = WindowPlace(m.m_winControl);
                        return true;
                    }},
         TActionRow{ORV_ACTION(M, waScriptFolder), .ScriptName = "ScriptFolder", .Caption = "ScriptFolder",
@@ -207,6 +209,32 @@ bool TOrvAppliMan::CloseQuery()
 }
 
 TOrvAppliMan::~TOrvAppliMan() = default;
+
+void TOrvAppliMan::FitOnScreen(QWidget* page) const
+{
+    // A page shown for the first time opens whole, centred on the main window's
+    // screen; later it opens where it was left.
+    if (page->isVisible() || page->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
+    QScreen* screen = m_winControl && m_winControl->screen() ? m_winControl->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins frame = m_winControl ? FrameMargins(m_winControl->window()) : QMargins();
+    const QRect area = screen->availableGeometry();
+    const QSize size = page->size();
+    const int left = area.left() + (area.width() - size.width() - frame.left() - frame.right()) / 2;
+    const int top = area.top() + (area.height() - size.height() - frame.top() - frame.bottom()) / 2;
+    PlaceWindow(page, WholeOnScreen(TRect{left, top, left + size.width(), top + size.height()}, screen, frame));
+}
+
+bool TOrvAppliMan::CloseSidePages()
+{
+    // Parentless windows: left open, they would keep the program running.
+    for (QWidget* page : std::initializer_list<QWidget*>{m_scriptForm.get(), m_helpForm.get()})
+        if (page && page->isVisible() && !page->close())
+            return false;
+    return true;
+}
 
 THelpForm* TOrvAppliMan::HelpForm()
 {

@@ -91,6 +91,11 @@ public:
     // Before the program ends: the script page's modified text, hidden or not, is saved
     // or given up as the user says; false when they cancel or the save fails.
     bool CloseQuery();
+    // Closes the script page and the help page, as their close boxes do, when the
+    // program ends; false when one of them stays open.
+    bool CloseSidePages();
+    // Places a side page before its first show: whole on the main window's screen.
+    void FitOnScreen(QWidget* page) const;
     TOrvScript* PascalScript() const { return m_host; }
     TOrvSwitch* OrvSwitch() const { return m_switch; }
 

@@ -1,5 +1,6 @@
 #include "uPreviewForm.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -15,6 +16,16 @@ TPreviewForm::TPreviewForm() : QWidget(nullptr, Qt::Window)
     PanelVideoExterne = new QWidget(this);
     PanelVideoExterne->setAutoFillBackground(true);
     layout->addWidget(PanelVideoExterne);
+    // Without a window manager taking Alt+F4, the window still closes with it.
+    auto* closeKey = new QAction(this);
+    closeKey->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(closeKey, &QAction::triggered, this, &QWidget::close);
+    addAction(closeKey);
+}
+
+QList<QKeySequence> TPreviewForm::OwnKeys()
+{
+    return {QKeySequence(Qt::ALT | Qt::Key_F4)};
 }
 
 void TPreviewForm::closeEvent(QCloseEvent* e)

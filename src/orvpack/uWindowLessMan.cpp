@@ -2,6 +2,7 @@
 
 #include "actions/uActionTable.h"
 #include "actions/uImageList.h"
+#include "actions/uWindowPlace.h"
 #include "platform/uMessageIds.h"
 #include "uOrvPackLog.h"
 
@@ -60,6 +61,14 @@ TWindowLessMan::TWindowLessMan(QObject* owner) : TOrvActionComponent(owner)
     m_plate->OnEscape = [this] {
         if (caFullscreen && caFullscreen->Checked())
             caFullscreen->SetChecked(false);
+    };
+    // The plate closed by the window manager: its action follows, and the picture
+    // comes back to the display it left.
+    m_plate->OnClosed = [this] {
+        if (caFullscreen && caFullscreen->Checked())
+            caFullscreen->SetChecked(false);
+        else if (m_fullScreen)
+            SetFullScreen(false);
     };
     m_timer = new QTimer(this);
     m_timer->setInterval(3000);
@@ -169,14 +178,13 @@ const TActionTable<TWindowLessMan>& TWindowLessMan::ActionTable()
                    .ApplyWhenLoad = true, .DefaultValue = TPoint{0, 0},
                    .HookApply = [](M& m, const TPoint& p) { m.SetInsertPosition(p); }},
         TActionRow{ORV_ACTION(M, raPreviewSave), .ScriptName = "PreviewSave", .Caption = "PreviewSave",
-                   .ApplyWhenLoad = true, .DefaultValue = TRect{0, 0, 640, 480},
+                   .ApplyWhenLoad = true, .DefaultValue = kDefaultPreviewPlace,
                    .HookApply = [](M& m, const TRect& r) {
                        m.m_savedPreviewRect = r;
-                       m.m_preview->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+                       PlaceWindow(m.m_preview.get(), r);
                    },
                    .HookBeforeSave = [](M& m, TRect& r) {
-                       const QRect g = m.m_preview->geometry();
-                       r = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+                       r = WindowPlace(m.m_preview.get());
                        return true;
                    }},
         TActionRow{ORV_ACTION(M, iaTimerInterval), .ScriptName = "TimerInterval", .Caption = "TimerInterval",
@@ -387,18 +395,34 @@ void TWindowLessMan::SetExternalPreview(bool on)
 {
     m_externalPreview = on;
     if (on) {
-        const TRect& r = m_savedPreviewRect;
-        m_preview->setGeometry(r.Left, r.Top, qMax(1, r.Right - r.Left), qMax(1, r.Bottom - r.Top));
+        PlaceWindow(m_preview.get(), PreviewPlace());
         m_preview->show();
         m_preview->raise();
         AttachDisplay(m_preview->PanelVideoExterne);
     } else {
-        const QRect g = m_preview->geometry();
-        m_savedPreviewRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        m_savedPreviewRect = WindowPlace(m_preview.get());
         m_preview->hide();
         AttachDisplay(m_window);
     }
     UpdateLayout();
+}
+
+TRect TWindowLessMan::PreviewPlace() const
+{
+    // The separate window opens whole, title bar included, on the screen of the main
+    // window: the default place is that screen's corner, and a place that no screen
+    // holds whole any more (a screen gone, a panel at the top) is brought onto it.
+    QWidget* main = m_window ? m_window->window() : nullptr;
+    QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    QMargins frame = FrameMargins(m_preview.get());
+    if (frame.isNull() && main)
+        frame = FrameMargins(main);  // the same window manager frames both
+    TRect r = m_savedPreviewRect;
+    if (r == kDefaultPreviewPlace && screen) {
+        const QPoint corner = screen->availableGeometry().topLeft();
+        r = {r.Left + corner.x(), r.Top + corner.y(), r.Right + corner.x(), r.Bottom + corner.y()};
+    }
+    return WholeOnAScreen(r, frame) ? r : WholeOnScreen(r, screen, frame);
 }
 
 void TWindowLessMan::SetFlipVertical(bool on)

@@ -35,6 +35,9 @@ struct TOverlayLine {
     int Alignment = 0;     // 0 left, 1 right, 2 centre
 };
 
+// The separate window's place until one is kept.
+inline constexpr TRect kDefaultPreviewPlace{0, 0, 640, 480};
+
 class TWindowLessMan : public TOrvActionComponent {
     Q_OBJECT
 public:
@@ -165,6 +168,8 @@ private:
     void EnsurePresenter(QWidget* surface);
     void ApplyLook();
     void HidePanelQuit();
+    // Where the separate window opens.
+    TRect PreviewPlace() const;
 
     std::unique_ptr<TVideoSink> m_sink;
     std::unique_ptr<Tplaque> m_plate;
@@ -179,7 +184,7 @@ private:
     int m_rotation = 0;
     bool m_fullScreen = false, m_externalPreview = false, m_flipVertical = false, m_flipHorizontal = false;
     TPoint m_aspect;
-    TRect m_windowRect, m_fullRect, m_savedPreviewRect{0, 0, 640, 480};
+    TRect m_windowRect, m_fullRect, m_savedPreviewRect = kDefaultPreviewPlace;
     int m_winBorder = 8, m_fullBorder = 8;
     TColor m_borderColor = clSilver, m_backColor = clBlack;
     bool m_keepAspect = false;

@@ -1,5 +1,6 @@
 #include "uplaque.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -24,13 +25,26 @@ Tplaque::Tplaque() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     PanelQuit->move(8, 8);
     PanelQuit->hide();
     PanelQuit->installEventFilter(this);
+    // Without a window manager taking Alt+F4, the plate still closes with it.
+    auto* closeKey = new QAction(this);
+    closeKey->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(closeKey, &QAction::triggered, this, &QWidget::close);
+    addAction(closeKey);
+}
+
+QList<QKeySequence> Tplaque::OwnKeys()
+{
+    return {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_F4)};
 }
 
 void Tplaque::closeEvent(QCloseEvent* e)
 {
-    // Closing the plate only hides it.
+    // Closing the plate only hides it; full screen ends with it, or the picture would
+    // stay on a hidden plate.
     e->ignore();
     hide();
+    if (OnClosed)
+        OnClosed();
 }
 
 void Tplaque::keyPressEvent(QKeyEvent* e)

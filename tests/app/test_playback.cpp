@@ -22,6 +22,7 @@
 #include "orvpack/uVideoMan.h"
 #include "orvpack/uVideoPresenter.h"
 #include "platform/uFileSystem.h"
+#include "platform/uHive.h"
 
 #include <algorithm>
 
@@ -855,4 +856,44 @@ TEST(Playback, CtrlBKeepsThePositionAndThePlayState)
     EXPECT_EQ(f.navman->Graph()->LogicalState(), TFilterState::Paused);
     EXPECT_FALSE(f.navman->caPlay->Checked());
     EXPECT_EQ(run.TimeCode(), TTimerNavman::TimeCodeText(f.navman->FrameDuration(), paused));
+}
+
+// The exit dialog closed without an answer: the program goes on as it was, the clip
+// playing and the listing running to its end.
+TEST(Playback, AnUnansweredExitDialogKeepsPlaybackAndTheListing)
+{
+    const QString source = MakeClip("app_clip720.mp4");
+    const QString small = orvtest::Clip("app_small.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t",
+                                                         "0.2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                                         "yuv420p"});
+    ASSERT_FALSE(source.isEmpty() || small.isEmpty()) << "ffmpeg is needed";
+    // No storage chosen yet, so that closing asks.
+    THive hive;
+    hive.DeleteKeyTree(hive.Root(), "Software\\Orvalis");
+    TPlayerRun run;
+    Tmainform& f = *run.form;
+    const QString clip = CopyInto(source, run.dir.path(), "clip.mp4");
+    run.List({clip});
+    run.Select(clip);
+    ASSERT_TRUE(run.Settled(1));
+    const QString many = run.dir.path() + "/many";
+    ASSERT_TRUE(QDir().mkpath(many));
+    const int copies = 150;
+    for (int i = 0; i < copies; ++i)
+        CopyInto(small, many, QString("petit %1.mp4").arg(i));
+
+    f.navman->caPlay->SetChecked(true);
+    f.box->OpenFolder(many);
+    ASSERT_TRUE(WaitFor([&] { return f.box->Busy(); }, 5000)) << "the listing runs";
+    f.gp->AskMode = [](TSavePreferences&) { return false; };
+    EXPECT_FALSE(f.close());
+
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.navman->caPlay->Checked());
+    EXPECT_EQ(f.BuildThread()->Path(), clip);
+    const int64_t at = f.navman->RefreshPosition();
+    EXPECT_TRUE(WaitFor([&] { return f.navman->RefreshPosition() > at; })) << "the clip plays on";
+    EXPECT_TRUE(WaitFor([&] { return f.box->WaitForIdle(0) && f.box->Count() == copies + 1; }, 60000))
+        << "listed " << f.box->Count() << " of " << copies + 1;
+    f.gp->AskMode = [](TSavePreferences& m) { m = spNone; return true; };
 }
