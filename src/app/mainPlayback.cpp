@@ -100,7 +100,8 @@ void Tmainform::CreatePlayback()
                                gauge->SetMinValue(minValue);
                                gauge->SetAlertValue(alertValue);
                            },
-                           [gauge](int progress) { gauge->SetProgress(progress); }});
+                           [gauge](int progress) { gauge->SetProgress(progress); },
+                           [gauge](bool muted) { gauge->SetMuted(muted); }});
 
     // 9. The build thread, waiting for its event.
     m_window = new TMessageWindow([this](TMessage& m) { HandleMessage(m); }, this);
@@ -143,6 +144,14 @@ void Tmainform::BindPlaybackHandlers()
     audman->OnNotifyAudioFormat = [this](const QString& text) {
         m_audioFormat = text;
         ShowFileLabel();
+    };
+    // The stream knows its channels; a container's header may not (AAC in MP4 says 2
+    // for mono). The record and its data view follow the stream, as the label does.
+    audman->OnNotifyAudioData = [this](const TAudioData& data) {
+        if (m_current && data.Channels > 0 && data.Channels != m_current->AudioChannels) {
+            m_current->AudioChannels = data.Channels;
+            DataFrame->ShowRecord(*m_current);
+        }
     };
     const auto refresh = [this](QObject*) {
         if (!m_quietFlips)

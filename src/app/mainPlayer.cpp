@@ -105,7 +105,12 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ToQColor(clAppWorkSpace));
     setPalette(pal);
-    ShowError = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
+    ShowError = [this](const QString& title, const QString& text) {
+        // Paths in the text show as they stand, never as rich text.
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
 
     // Non-visual components.
     am = new TOrvAppliMan(this);
@@ -241,6 +246,9 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
         Bframe->Refresh();
         ShowCounts();
     };
+    // A key that does nothing says why.
+    box->OnStatusText = [this](const QString& text) { SetMessageText(text); };
+    am->OnStatusText = [this](const QString& text) { SetMessageText(text); };
     m_countsPanel = 0;
     m_messagePanel = 1;
     m_extensions = TMainActionList::ParseExtensions(TMainActionList::DefaultExtensions());

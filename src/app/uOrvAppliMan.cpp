@@ -107,7 +107,7 @@ const TActionTable<TOrvAppliMan>& TOrvAppliMan::ActionTable()
                    .HookApply = [](M& m) { m.ComposeMail(QStringLiteral("A propos de %1").arg(VersionText())); }},
         TActionRow{ORV_ACTION(M, naHomePage), .ScriptName = "HomePage", .Caption = "Home", .Hint = "###",
                    .RunHint = "Ouvrir la Page d'Accueil de Cinelune", .ShortCut = "Alt+F6", .IncludePrefs = true,
-                   .HookApply = [](M& m) { m.UrlOpener(QUrl(TMakerInfo::HomePage())); }},
+                   .HookApply = [](M& m) { m.OpenHomePage(); }},
         TActionRow{ORV_ACTION(M, raFormSave), .ScriptName = "FormSave", .Caption = "FormSave", .IncludePrefs = true,
                    .ApplyWhenLoad = true,
                    .HookApply = [](M& m, const TRect& r) {
@@ -433,7 +433,14 @@ bool TOrvAppliMan::eventFilter(QObject* watched, QEvent* event)
 
 void TOrvAppliMan::ComposeMail(const QString& subject)
 {
-    UrlOpener(ComposeMailUrl(TMakerInfo::MailAddress(), subject));
+    if (!UrlOpener(ComposeMailUrl(TMakerInfo::MailAddress(), subject)) && OnStatusText)
+        OnStatusText(QStringLiteral("Aucun programme de messagerie pour écrire à ") + TMakerInfo::MailAddress());
+}
+
+void TOrvAppliMan::OpenHomePage()
+{
+    if (!UrlOpener(QUrl(TMakerInfo::HomePage())) && OnStatusText)
+        OnStatusText(QStringLiteral("Aucun navigateur pour ouvrir ") + TMakerInfo::HomePage());
 }
 
 void TOrvAppliMan::BuildAboutTexts()

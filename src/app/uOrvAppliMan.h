@@ -104,7 +104,10 @@ public:
 
     // Opens an address with the desktop (replaceable in tests).
     std::function<bool(const QUrl& url)> UrlOpener;
+    // Says in the status bar why an action did nothing.
+    std::function<void(const QString& text)> OnStatusText;
     void ComposeMail(const QString& subject);
+    void OpenHomePage();
     void BuildAboutTexts();
     // The screen rectangle that centres the main window at its current size.
     TRect DefaultFormRect() const;

@@ -1,6 +1,7 @@
 #include "uVideoFrame.h"
 
 #include "controls/uLinkEdit.h"
+#include "controls/uLinkMarkup.h"
 #include "uAppColors.h"
 
 #include <QPainter>
@@ -55,6 +56,7 @@ TVideoStatusBar::TVideoStatusBar(QWidget* parent) : QFrame(parent)
     for (QLabel*& l : m_panels) {
         l = new QLabel(this);
         l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         Colour(l, QPalette::WindowText, ToQColor(clInfoText));
@@ -142,6 +144,7 @@ TVideoFrame::TVideoFrame(QWidget* parent) : QFrame(parent)
     labFileName = new QLabel(this);
     labFileName->setObjectName(QStringLiteral("labFileName"));
     labFileName->setAlignment(Qt::AlignCenter);
+    labFileName->setTextFormat(Qt::PlainText);
     labFileName->setAutoFillBackground(true);
     Colour(labFileName, QPalette::Window, ToQColor(clInfoBk));
     Colour(labFileName, QPalette::WindowText, ToQColor(clInfoText));
@@ -201,7 +204,8 @@ TVideoFrame::TVideoFrame(QWidget* parent) : QFrame(parent)
 
 QString TVideoFrame::MessageMarkup(TVideoMessage message, const QString& listName, const QString& drive)
 {
-    const QString n = listName.toLower();
+    // Names and paths show as they stand, whatever '<' they hold.
+    const QString n = LinkMarkup::Escape(listName.toLower());
     switch (message) {
     case vmWelcome:
         return QStringLiteral("<br><br><br><b><i><SIZE 14>Bienvenue dans Cinelune</size></i></b><br><br>")
@@ -222,7 +226,7 @@ QString TVideoFrame::MessageMarkup(TVideoMessage message, const QString& listNam
     case vmNotFound:
         return kNoVideo + QStringLiteral("<b><color blue>") + n
                + QStringLiteral("</color></b><br><br>est introuvable sur votre système<br>Vérifiez si le disque ")
-               + drive + QStringLiteral(" est connecté<br>et n'a pas changé de lettre de Lecteur.");
+               + LinkMarkup::Escape(drive) + QStringLiteral(" est connecté<br>et n'a pas changé de lettre de Lecteur.");
     case vmCannotPlay:
         return QStringLiteral("<br><br><b><i><SIZE 14><color Blue>Désolé</color></size></i></b><br><br><b><color navy>")
                + n + QStringLiteral("</color></b><br><br>ne peut pas être joué par ") + QStringLiteral("Cinelune")
@@ -309,7 +313,7 @@ QString TVideoFrame::ExternalNoticeMarkup(const QString& fileName)
 {
     return QStringLiteral("<i>La vidéo </i><color Blue>%s</color><i><br>est affichée dans une fenêtre externe.<br><br>"
                           "Vous pouvez la réintégrer ici avec <br><Link retour> ALT+BackSpace</Link>")
-        .replace(QStringLiteral("%s"), fileName);
+        .replace(QStringLiteral("%s"), LinkMarkup::Escape(fileName));
 }
 
 void TVideoFrame::ShowExternalNotice(const QString& fileName)

@@ -143,12 +143,8 @@ void TBaseVideoFichier::FillFromExif()
 {
     const auto value = [this](const char* tag) { return GetExifValue(QString::fromLatin1(tag), Exif); };
 
-    // Files without a QuickTime creation date (AVI, MKV, MTS from cameras) carry the
-    // shooting time under other tags.
-    QString created = value("Create date");
-    for (const char* other : {"Date/Time Original", "Media Create Date"})
-        if (created.isEmpty())
-            created = value(other);
+    // No usable date under any of its tags: the record is filed as undated.
+    const QString created = ExifRecordDate(Exif);
     if (created.isEmpty())
         Tome = QStringLiteral("Sans date");
     else
@@ -248,16 +244,12 @@ QString CapitalizeWords(const QString& text)
 
 void ExifDateGroup(const QString& value, QString& tome, QString& chapitre, QString& sequence)
 {
-    const int year = ExifToInt(value.mid(0, 4));
-    const int month = ExifToInt(value.mid(5, 2));
-    const int day = ExifToInt(value.mid(8, 2));
-    const QDate date(year, month, day);
-    // A zero QuickTime date, read as a local time, comes out on the eve or the morning
-    // of 1 January 1904 depending on the time zone: no date either.
-    if (year <= 1904 || !date.isValid()) {
+    const QDate date = ExifDateOf(value);
+    if (!date.isValid()) {
         tome = chapitre = sequence = QStringLiteral("---");
         return;
     }
+    const int year = date.year(), month = date.month();
     const QLocale locale;
     tome = QStringLiteral("Année ") + QString::number(year).rightJustified(4, u'0');
     chapitre = CapitalizeWords(locale.standaloneMonthName(month, QLocale::LongFormat));

@@ -66,8 +66,14 @@ TDataVue::TDataVue(QWidget* parent) : QFrame(parent)
 
 void TDataVue::ShowRecord(const TBaseVideoFichier& record)
 {
-    leLimitedExif->SetRichText(DataVueMarkup(record.ListName, SummaryMarkup(record.Exif), record.HasScn, record.HasSrt));
-    leFullExif->SetRichText(DataVueMarkup(record.ListName, FullMarkup(record.Exif), record.HasScn, record.HasSrt));
+    // The record's channel count is the one the program goes by (the playing stream
+    // corrects what the container said); both views show it.
+    const QStringList lines = record.AudioChannels > 0
+                                  ? ExifWithValue(record.Exif, QStringLiteral("Audio Channels"),
+                                                  QString::number(record.AudioChannels))
+                                  : record.Exif;
+    leLimitedExif->SetRichText(DataVueMarkup(record.ListName, SummaryMarkup(lines), record.HasScn, record.HasSrt));
+    leFullExif->SetRichText(DataVueMarkup(record.ListName, FullMarkup(lines), record.HasScn, record.HasSrt));
 }
 
 void TDataVue::ClearView()

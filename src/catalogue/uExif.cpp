@@ -1,8 +1,11 @@
 #include "uExif.h"
 
+#include "controls/uLinkMarkup.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -130,41 +133,95 @@ QString GetExifValue(const QString& tag, const QStringList& lines)
     return QString();
 }
 
-QString MarkupSafe(const QString& text)
+QDate ExifDateOf(const QString& value)
 {
-    // The markup has no escape: a '<' in a tag value would open a tag (links included).
-    QString s = text;
-    s.replace(u'<', QChar(0x2039));
-    s.replace(u'>', QChar(0x203A));
-    return s;
+    const auto number = [&value](int from, int n) {
+        bool ok = false;
+        const int v = value.mid(from, n).toInt(&ok, 10);
+        return ok ? v : 0;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    return date.isValid() && date.year() > 1904 ? date : QDate();
+}
+
+QString ExifRecordDate(const QStringList& lines)
+{
+    // Files without a QuickTime creation date (AVI, MKV, MTS from cameras), or with a
+    // zero one, carry the shooting time under other tags.
+    for (const char* tag : {"Create date", "Date/Time Original", "Media Create Date"}) {
+        const QString value = GetExifValue(QString::fromLatin1(tag), lines);
+        if (ExifDateOf(value).isValid())
+            return value;
+    }
+    return QString();
+}
+
+QStringList ExifReadableLines(const QStringList& lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].section(u':', 0, 0).trimmed().compare(QLatin1String("ExifTool Version Number"), Qt::CaseInsensitive)
+            == 0)
+            return lines.mid(i);
+    return lines;
+}
+
+QString ExifReadableValue(const QString& value)
+{
+    static const QRegularExpression dateTime(
+        QStringLiteral("^(\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d(?:\\.\\d+)?)(?:[+-]\\d\\d:\\d\\d|Z)?$"));
+    const QRegularExpressionMatch m = dateTime.match(value);
+    if (!m.hasMatch())
+        return value;
+    if (value.left(4).toInt() <= 1904)
+        return QStringLiteral("0000:00:00 00:00:00");
+    return m.captured(1);
+}
+
+QStringList ExifWithValue(const QStringList& lines, const QString& tag, const QString& value)
+{
+    QStringList out = lines;
+    bool found = false;
+    for (QString& line : out) {
+        const qsizetype p = line.indexOf(u':');
+        if (p >= 0 && line.left(p).trimmed().compare(tag, Qt::CaseInsensitive) == 0) {
+            line = line.left(p + 1) + u' ' + value;
+            found = true;
+        }
+    }
+    if (!found)
+        out << tag.leftJustified(32) + QStringLiteral(": ") + value;
+    return out;
 }
 
 QString SummaryMarkup(const QStringList& lines)
 {
+    const QStringList readable = ExifReadableLines(lines);
     QString s;
     for (const char* tag : kSummaryTags) {
         const QString name = QString::fromLatin1(tag);
+        // The date the record is filed under, so the summary agrees with its group.
+        const QString value = name == QLatin1String("Create Date") ? ExifRecordDate(readable) : GetExifValue(name, readable);
         s += QStringLiteral("<br>  ") + name + QStringLiteral(":   <color Navy>")
-             + MarkupSafe(GetExifValue(name, lines)) + QStringLiteral("</color>");
+             + LinkMarkup::Escape(ExifReadableValue(value)) + QStringLiteral("</color>");
     }
-    const QString encoder = GetExifValue(QStringLiteral("Encoder"), lines);
+    const QString encoder = GetExifValue(QStringLiteral("Encoder"), readable);
     s += QStringLiteral("<br>  Encoder:   <color Navy>")
-         + (encoder.isEmpty() ? QStringLiteral("     ---") : MarkupSafe(encoder)) + QStringLiteral("</color>");
+         + (encoder.isEmpty() ? QStringLiteral("     ---") : LinkMarkup::Escape(encoder)) + QStringLiteral("</color>");
     return s;
 }
 
 QString FullMarkup(const QStringList& lines)
 {
     QString s;
-    for (const QString& line : lines) {
+    for (const QString& line : ExifReadableLines(lines)) {
         const qsizetype p = line.indexOf(u':');
         if (p < 0)
             continue;
         const QString key = line.left(p).trimmed();
         if (key.toLower().contains(QLatin1String("exiftool")) || key == QLatin1String("File Name"))
             continue;
-        s += QStringLiteral("<br>  ") + MarkupSafe(key) + QStringLiteral(":   <color Blue>")
-             + MarkupSafe(line.mid(p + 1).trimmed()) + QStringLiteral("</color>");
+        s += QStringLiteral("<br>  ") + LinkMarkup::Escape(key) + QStringLiteral(":   <color Blue>")
+             + LinkMarkup::Escape(ExifReadableValue(line.mid(p + 1).trimmed())) + QStringLiteral("</color>");
     }
     return s;
 }
@@ -172,7 +229,7 @@ QString FullMarkup(const QStringList& lines)
 QString DataVueMarkup(const QString& listName, const QString& markup, bool hasScn, bool hasSrt)
 {
     const QString flags = QString::fromLatin1(hasScn ? "scn  " : "     ") + QString::fromLatin1(hasSrt ? "srt" : "   ");
-    return QStringLiteral("<br><b><color Black><Size 10>") + MarkupSafe(listName)
+    return QStringLiteral("<br><b><color Black><Size 10>") + LinkMarkup::Escape(listName)
            + QStringLiteral("</Size></b></color><br center>") + markup + QStringLiteral("<br><color Gray>") + flags
            + QStringLiteral("</color><br center>");
 }

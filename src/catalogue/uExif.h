@@ -2,6 +2,7 @@
 // Exif extraction: running ExifTool on a file, looking tags up in what it printed,
 // and the summary and full markup texts of the data view.
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -61,8 +62,30 @@ QStringList ExifOutputLines(const QByteArray& output);
 // Value of the first line whose leading characters equal tag (trimmed, case ignored).
 QString GetExifValue(const QString& tag, const QStringList& lines);
 
-// Text from outside (tag values, file names) made inert inside markup.
-QString MarkupSafe(const QString& text);
+// ---- Dates ---------------------------------------------------------------------
+
+// The calendar date a value starts with (year:month:day); invalid when there is none
+// or when it lies before 1905: a zero QuickTime date, made a local time, reads as the
+// eve or the morning of 1 January 1904, and no video is older.
+QDate ExifDateOf(const QString& value);
+
+// The date a record is dated by: Create Date, else Date/Time Original, else Media
+// Create Date, the first that holds a real date; empty when none does.
+QString ExifRecordDate(const QStringList& lines);
+
+// ---- What a person reads --------------------------------------------------------
+
+// The lines in ExifTool's readable forms: the values the catalogue asks first in
+// numeric form (printed before ExifTool's version line) are left out.
+QStringList ExifReadableLines(const QStringList& lines);
+
+// A value as the views show it: a date-time loses the zone of the local time it was
+// made ("+01:00"), and a date before 1905 shows as ExifTool's zero date.
+QString ExifReadableValue(const QString& value);
+
+// The lines with every value of the tag (its whole name, case ignored) replaced; a
+// line for it is added when there is none.
+QStringList ExifWithValue(const QStringList& lines, const QString& tag, const QString& value);
 
 QString SummaryMarkup(const QStringList& lines);
 QString FullMarkup(const QStringList& lines);

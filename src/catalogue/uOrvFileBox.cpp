@@ -326,7 +326,38 @@ void TOrvFileBox::PasteFiles()
         for (const QString& p : PastedFilePaths(QGuiApplication::clipboard()->mimeData()))
             paths << ScanPath(p);
     }
+    if (paths.isEmpty()) {
+        // Nothing to list: the running job goes on, and the user learns why.
+        Status(QStringLiteral("Rien à coller : le presse-papiers ne contient aucun fichier"));
+        return;
+    }
     StartJob(jkPaste, paths);
+}
+
+void TOrvFileBox::OpenPreferredFolder()
+{
+    if (PreferredFolder.isEmpty())
+        Status(QStringLiteral("Aucun dossier préféré : choisissez-le dans les options, onglet Dossiers"));
+    else if (!QFileInfo(PreferredFolder).isDir())
+        Status(QStringLiteral("Dossier préféré introuvable : ") + PreferredFolder);
+    else
+        OpenFolder(PreferredFolder);
+}
+
+void TOrvFileBox::OpenPreferredPlayList()
+{
+    if (PreferredPlayList.isEmpty())
+        Status(QStringLiteral("Aucune playlist préférée : choisissez-la avec Shift+CTRL+L"));
+    else if (!QFileInfo(PreferredPlayList).isFile())
+        Status(QStringLiteral("Playlist préférée introuvable : ") + PreferredPlayList);
+    else
+        OpenPlayList(PreferredPlayList);
+}
+
+void TOrvFileBox::Status(const QString& text)
+{
+    if (OnStatusText)
+        OnStatusText(text);
 }
 
 void TOrvFileBox::PastePaths(const QStringList& paths)
@@ -949,13 +980,10 @@ const TActionTable<TOrvFileBox>& TOrvFileBox::ActionTable()
                    .HookPrepare = openText("Sélectionnez la playlist à ouvrir"), .HookApply = &B::OpenPlayList},
         TActionRow{ORV_ACTION(B, naOpenPreferredFolder), .ScriptName = "OpenPreferredFolder",
                    .Caption = "Dossier Préféré", .Hint = "Ouvrir le dossier préféré", .ShortCut = "F7", .ImageIndex = 14,
-                   .HookApply = [](B& b) { b.OpenFolder(b.PreferredFolder); }},
+                   .HookApply = &B::OpenPreferredFolder},
         TActionRow{ORV_ACTION(B, naOpenPreferredPlayList), .ScriptName = "OpenPreferredPlayList",
                    .Caption = "Playlist préférée", .Hint = "Ouvrir la playlist préférée", .ShortCut = "F8",
-                   .ImageIndex = 13, .HookApply = [](B& b) {
-                       if (!b.PreferredPlayList.isEmpty() && QFileInfo::exists(b.PreferredPlayList))
-                           b.OpenPlayList(b.PreferredPlayList);
-                   }},
+                   .ImageIndex = 13, .HookApply = &B::OpenPreferredPlayList},
         TActionRow{ORV_ACTION(B, naPasteFiles), .ScriptName = "PasteFiles", .Caption = "Coller",
                    .Hint = "Coller des fichiers", .ShortCut = "CTRL+V", .ImageIndex = 5, .HookApply = &B::PasteFiles},
         TActionRow{ORV_ACTION(B, naOpenAll), .ScriptName = "OpenAll", .Caption = "Tout",

@@ -95,6 +95,8 @@ public:
     TTestExtensionEvent OnOpenTestExtension;
     TBeforeListerEvent BeforeLister;
     TOpenEvent OnListCountChange;
+    // Says why an action did nothing (no preferred folder, nothing to paste...).
+    std::function<void(const QString& text)> OnStatusText;
 
     // ---- Injected parts
     TZipExtractor ZipExtractor;           // IncludeZip does nothing without it
@@ -129,6 +131,9 @@ public:
     void OpenPlayList(const QString& file);
     void OpenAll();
     void PasteFiles();  // reads the clipboard here, scans on the worker
+    // F7 and F8: the preferred folder or playlist, or a word on why not.
+    void OpenPreferredFolder();
+    void OpenPreferredPlayList();
     // The paste job over these paths (a drop, the command line): files, folders with
     // their sub-folders, and playlists, which are read.
     void PastePaths(const QStringList& paths);
@@ -213,6 +218,7 @@ public:
     bool RaiseBeforeLister(const TBaseSRFichier* rec);
 
 private:
+    void Status(const QString& text);
     static const TActionTable<TOrvFileBox>& ActionTable();
     // Reopens the last files and the active file, or forgets them.
     void OpenLastFiles(bool open);

@@ -175,7 +175,8 @@ static int runPlay(const QStringList& args)
                               gauge->SetMinValue(minValue);
                               gauge->SetAlertValue(alertValue);
                           },
-                          [gauge](int progress) { gauge->SetProgress(progress); }});
+                          [gauge](int progress) { gauge->SetProgress(progress); },
+                          [gauge](bool muted) { gauge->SetMuted(muted); }});
         am.SetVolume(am.iaVolume->DefaultValue());
         vm.SetWindow(panel);
         vm.SetWinBorderWidth(o.border >= 0 ? o.border : 8);

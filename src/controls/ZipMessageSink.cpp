@@ -11,7 +11,10 @@ TZipMessageSink ZipMessageBoxSink()
         if (!app)
             return;
         auto show = [text]() {
-            QMessageBox::warning(QApplication::activeWindow(), QCoreApplication::applicationName(), text);
+            QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                            QApplication::activeWindow());
+            box.setTextFormat(Qt::PlainText);  // archive and file names as they stand
+            box.exec();
         };
         if (QThread::currentThread() == app->thread())
             show();

@@ -16,3 +16,16 @@ TGaugeVolume::TGaugeVolume(QWidget* parent) : TTextGauge(parent)
     f.setPointSize(8);
     setFont(f);
 }
+
+void TGaugeVolume::SetMuted(bool muted)
+{
+    if (muted == m_muted)
+        return;
+    m_muted = muted;
+    update();
+}
+
+QString TGaugeVolume::Text() const
+{
+    return m_muted ? MutedText() : TTextGauge::Text();
+}

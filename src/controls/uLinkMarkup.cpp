@@ -176,6 +176,13 @@ qreal DisplaySize(int size)
     return std::clamp(size, 1, 1638);
 }
 
+QString Escape(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('<'), QLatin1String("<<>"));
+    return s;
+}
+
 QString PlainText(const QString& markup)
 {
     return walk(markup).Plain;

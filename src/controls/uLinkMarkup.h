@@ -49,6 +49,11 @@ namespace LinkMarkup {
 // The displayed text: tags removed, a line break tag giving CR LF.
 QString PlainText(const QString& markup);
 
+// Text from outside (file names, paths, tag values) made to show as it stands inside
+// markup. The language has no escape character, but a '<' met inside a tag is shown
+// as a character: "<<>" is an empty tag that shows one '<' and does nothing else.
+QString Escape(const QString& text);
+
 // Replaces the document's content with the rendered markup. Returns the attributes
 // left by the last tag.
 TMarkupAttributes Render(const QString& markup, const TMarkupDefaults& defaults, QTextDocument* doc);

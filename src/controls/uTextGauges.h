@@ -68,7 +68,7 @@ public:
     // ForeColor, or AlertColour once the progress has crossed AlertValue.
     TColor BarColour() const;
     int PercentDone() const;
-    QString Text() const;
+    virtual QString Text() const;
 
     // The whole picture as painted on screen.
     QImage Render() const;

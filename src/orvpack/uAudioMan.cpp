@@ -73,6 +73,8 @@ void TAudioMan::ApplyVolume()
         m_renderer->SetVolume(m_muted ? 0 : m_volume);
     if (m_gauge.Gauge && m_gauge.SetProgress)
         m_gauge.SetProgress(m_volume);
+    if (m_gauge.Gauge && m_gauge.SetMuted)
+        m_gauge.SetMuted(m_muted);
     if (m_slider && m_slider->value() != m_volume) {
         const QSignalBlocker block(m_slider);
         m_slider->setValue(m_volume);

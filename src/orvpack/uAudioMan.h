@@ -31,6 +31,7 @@ struct TVolumeGaugeBinding {
     QPointer<QWidget> Gauge;
     std::function<void(int minValue, int maxValue, int alertValue)> SetRange;
     std::function<void(int progress)> SetProgress;
+    std::function<void(bool muted)> SetMuted;  // optional
 };
 
 class TAudioMan : public TOrvActionComponent {

@@ -247,7 +247,7 @@ TEST(ExifText, SummaryAndFullMarkup)
               "<br>  Warning:   <color Blue>[minor] my exiftool note</color>"
               "<br>  Image Width:   <color Blue>1920</color>"
               "<br>  Encoder:   <color Blue>Lavf59.27.100</color>"
-              "<br>  Title:   <color Blue>\u2039url http://example.com\u203Aclick\u2039/url\u203A</color>");
+              "<br>  Title:   <color Blue><<>url http://example.com>click<<>/url></color>");
 
     const QString both = DataVueMarkup("a.mp4", "M", true, true);
     EXPECT_EQ(both, "<br><b><color Black><Size 10>a.mp4</Size></b></color><br center>M"

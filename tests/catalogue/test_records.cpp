@@ -132,12 +132,16 @@ TEST_F(FrenchLocale, FieldsFromExifText)
 
 TEST_F(FrenchLocale, DateGrouping)
 {
-    TVideoFichier zero;
-    zero.Exif = ExifLines({{"Create Date", "0000:00:00 00:00:00"}});
-    zero.FillFromExif();
-    EXPECT_EQ(zero.Tome, "---");
-    EXPECT_EQ(zero.Chapitre, "---");
-    EXPECT_EQ(zero.Sequence, "---");
+    // A zero or unusable date is no date.
+    for (const char* zeroDate : {"0000:00:00 00:00:00", "1904:01:01 00:09:21+00:09", "1903:12:31 19:00:00-05:00",
+                                 "2020:02:30 00:00:00", ""}) {
+        TVideoFichier zero;
+        zero.Exif = ExifLines({{"Create Date", zeroDate}, {"Media Create Date", "0000:00:00 00:00:00"}});
+        zero.FillFromExif();
+        EXPECT_EQ(zero.Tome, "Sans date") << zeroDate;
+        EXPECT_EQ(zero.Chapitre, "") << zeroDate;
+        EXPECT_EQ(zero.Sequence, "") << zeroDate;
+    }
 
     TVideoFichier none;
     none.Exif = ExifLines({{"Image Width", "10"}});
@@ -162,6 +166,11 @@ TEST_F(FrenchLocale, DateGrouping)
          "Année 2019", "Vendredi 2 Août 2019"},
         {{{"Create Date", "2020:05:01 12:00:00"}, {"Date/Time Original", "2019:08:02 21:00:00"}},
          "Année 2020", "Vendredi 1 Mai 2020"},
+        // A zero QuickTime date, made local, is passed over like a missing one.
+        {{{"Create Date", "1904:01:01 00:09:21+00:09"}, {"Date/Time Original", "2019:08:02 21:00:00"}},
+         "Année 2019", "Vendredi 2 Août 2019"},
+        {{{"Create Date", "0000:00:00 00:00:00"}, {"Media Create Date", "2018:01:03 08:00:00+01:00"}},
+         "Année 2018", "Mercredi 3 Janvier 2018"},
     };
     for (const auto& f : fallbacks) {
         TVideoFichier r;

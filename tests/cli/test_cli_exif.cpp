@@ -39,7 +39,7 @@ TEST(CliExif, SummaryAndFullMarkupOfAClip)
                                "<br>  File Size:   <color Navy>"))
         << out.toStdString();
     // Made at 12:00 UTC: shown as the local time of the place, here Paris in summer.
-    EXPECT_TRUE(out.contains("<br>  Create Date:   <color Navy>2020:06:01 14:00:00+02:00</color>")) << out.toStdString();
+    EXPECT_TRUE(out.contains("<br>  Create Date:   <color Navy>2020:06:01 14:00:00</color>")) << out.toStdString();
     EXPECT_TRUE(out.contains("<br>  Image Width:   <color Navy>160</color><br>  Image Height:   <color Navy>90</color>"));
     EXPECT_TRUE(out.contains("<br>  Audio Format:   <color Navy></color>"));
     EXPECT_TRUE(out.endsWith("<br><color Gray>     srt</color><br center>")) << out.toStdString();

@@ -297,3 +297,32 @@ TEST_F(LinkEditTest, RandomMarkupKeepsTextRunsAndLinksConsistent)
         }
     }
 }
+
+// Names and paths from outside, escaped, show as they stand: no tag of theirs changes
+// the text, its attributes or its links.
+TEST_F(LinkEditTest, EscapedNamesShowLiterally)
+{
+    const char* const names[] = {
+        "<url>lien & co.mp4",   "<color red><size 30>gros.mp4", "<b>gras</b>.mp4", "<br center>saut.mp4",
+        "<link retour>x</link>", "a<<b>>c.mp4",                  "fin ouverte <",   "<",
+        "<<>",                  "> et >> seuls",                "&lt;b&gt;.mp4",   "été 日本 <i>.mp4",
+    };
+    for (const char* n : names) {
+        const QString name = QString::fromUtf8(n);
+        SCOPED_TRACE(n);
+        edit.SetRichText("<b>" + LinkMarkup::Escape(name) + "</b> fin");
+        EXPECT_EQ(edit.PlainText(), name + " fin");
+        EXPECT_EQ(edit.toPlainText(), name + " fin");
+        EXPECT_TRUE(edit.Links().isEmpty());
+        for (int i = 0; i < name.size(); ++i) {
+            const QTextCharFormat f = formatAt(doc(), i);
+            ASSERT_EQ(f.fontWeight(), QFont::Bold) << i;
+            ASSERT_EQ(f.foreground().color(), ToQColor(clMaroon)) << i;
+            ASSERT_EQ(f.fontPointSize(), 10) << i;
+            ASSERT_FALSE(f.fontUnderline()) << i;
+        }
+        EXPECT_EQ(alignOfBlock(doc(), 0), edit.Alignment());
+        EXPECT_EQ(doc()->blockCount(), 1);
+        EXPECT_EQ(formatAt(doc(), int(name.size()) + 1).fontWeight(), QFont::Normal);
+    }
+}

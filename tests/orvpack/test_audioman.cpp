@@ -140,9 +140,10 @@ TEST_F(AudioMan, BoundControlsFollowTheVolume)
 {
     QSlider slider;
     int gaugeMin = -1, gaugeMax = -1, gaugeAlert = -1, gaugeProgress = -1, notified = -1;
+    bool gaugeMuted = true;
     QWidget gauge;
     man.SetAudioGauge({&gauge, [&](int a, int b, int c) { gaugeMin = a, gaugeMax = b, gaugeAlert = c; },
-                       [&](int p) { gaugeProgress = p; }});
+                       [&](int p) { gaugeProgress = p; }, [&](bool m) { gaugeMuted = m; }});
     man.SetAudioSlider(&slider);
     man.OnVolume = [&](int v) { notified = v; };
     EXPECT_EQ(gaugeMin, 0);
@@ -153,8 +154,10 @@ TEST_F(AudioMan, BoundControlsFollowTheVolume)
     EXPECT_EQ(gaugeProgress, 3000);
     EXPECT_EQ(slider.value(), 3000);
     EXPECT_EQ(notified, 3000);
+    EXPECT_FALSE(gaugeMuted);
     man.caMute->SetChecked(true);
     EXPECT_EQ(gaugeProgress, 3000);  // the gauge keeps showing the volume while muted
+    EXPECT_TRUE(gaugeMuted);         // and says the sound is off
     slider.setValue(8000);
     EXPECT_EQ(man.Volume(), 8000);
 }
