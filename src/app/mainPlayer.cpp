@@ -586,9 +586,13 @@ void Tmainform::ApplyExtensions(const QString& text)
     QStringList list = TMainActionList::ParseExtensions(text);
     if (list.isEmpty())
         list = TMainActionList::ParseExtensions(TMainActionList::DefaultExtensions());
+    const bool changed = list != m_extensions;
     m_extensions = list;
     if (OptionsFrame)
         OptionsFrame->ShowExtensions(list.join(QLatin1Char(';')));
+    // What the current source holds under the new setting shows at once.
+    if (changed && box)
+        box->ListAgain();
 }
 
 bool Tmainform::AcceptsExtension(const QString& lowerExt) const

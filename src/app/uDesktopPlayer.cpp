@@ -201,11 +201,12 @@ QStringList TDesktopPlayer::SupportedMimeTypes() const
 {
     QStringList types;
     const QMimeDatabase db;
-    for (const QString& ext : m_form->AcceptedExtensions()) {
-        const QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
-        if (!type.isDefault() && !types.contains(type.name()))
-            types << type.name();
-    }
+    // Only video types: an extension may name other kinds of files too (".ts" is also
+    // a translation source).
+    for (const QString& ext : m_form->AcceptedExtensions())
+        for (const QMimeType& type : db.mimeTypesForFileName(QStringLiteral("x") + ext))
+            if (type.name().startsWith(QLatin1String("video/")) && !types.contains(type.name()))
+                types << type.name();
     return types;
 }
 

@@ -2,6 +2,7 @@
 #include "uOpenFromOutside.h"
 
 #include "actions/uActionTable.h"
+#include "catalogue/uOrvFileBox.h"
 #include "mainPlayer.h"
 #include "orvpack/uDecoders.h"
 #include "platform/uFolders.h"
@@ -94,7 +95,7 @@ TMainActionList::TMainActionList(Tmainform* form) : TOrvActionList(form), Form(f
 
 QString TMainActionList::DefaultExtensions()
 {
-    return QStringLiteral(".mp4;.lrf");
+    return DefaultVideoExtensions().join(QLatin1Char(';'));
 }
 
 QStringList TMainActionList::ParseExtensions(const QString& text)

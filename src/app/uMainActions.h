@@ -29,7 +29,7 @@ public:
 
     bool Designing() const { return false; }
 
-    // ".mp4;.lrf": the extensions listed when nothing else is set.
+    // The extensions listed when nothing else is set: the common video containers.
     static QString DefaultExtensions();
     // The extensions of a text such as ".mp4; MKV, .mov": lower case, each with its dot.
     static QStringList ParseExtensions(const QString& text);

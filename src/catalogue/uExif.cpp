@@ -2,13 +2,19 @@
 
 #include "controls/uLinkMarkup.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
+
+// How often a run with a cancel flag looks at it.
+constexpr qint64 kCancelSliceMs = 50;
 
 QMutex g_settingsLock;
 bool g_pathSet = false;
@@ -86,10 +92,20 @@ bool TExifOneShot::Run(const QString& file, QStringList& lines)
     if (!p.waitForStarted(limit))
         return true;
     // QProcess drains both pipes while waiting, so a chatty standard error cannot block.
-    if (!p.waitForFinished(limit)) {
-        p.kill();
-        p.waitForFinished(-1);
-        return true;
+    // With a cancel flag the wait is cut in short slices, so it is seen at once.
+    const QDeadlineTimer deadline(limit);
+    for (;;) {
+        const bool cancelled = m_cancel && *m_cancel;
+        if (cancelled || deadline.hasExpired()) {
+            p.kill();
+            p.waitForFinished(-1);
+            return true;
+        }
+        const qint64 left = std::max<qint64>(1, deadline.remainingTime());
+        if (p.waitForFinished(static_cast<int>(m_cancel ? std::min<qint64>(kCancelSliceMs, left) : left)))
+            break;
+        if (p.state() == QProcess::NotRunning)
+            break;
     }
     if (p.exitStatus() != QProcess::NormalExit)
         return true;

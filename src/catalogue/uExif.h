@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // ---- Settings (process-wide, safe from any thread) -------------------------------
 
 // "exiftool" found on PATH, else empty.
@@ -36,9 +38,13 @@ public:
     explicit TExifOneShot(const QString& program = QString(), int timeLimitMs = 0);
     bool Run(const QString& file, QStringList& lines) override;
 
+    // When the flag becomes true, a run under way is killed at once and the lines kept.
+    void SetCancel(const std::atomic_bool* cancel) { m_cancel = cancel; }
+
 private:
     QString m_program;
     int m_timeLimit;
+    const std::atomic_bool* m_cancel = nullptr;
 };
 
 // The options every run passes before the file: times of QuickTime files as local

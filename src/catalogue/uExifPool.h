@@ -29,8 +29,9 @@ void SetExifKeepMs(int ms);
 
 // Used from one thread (the listing worker); each process runs on a thread of its
 // own, started with the first file it is given. Every file gets the text a lone
-// TExifStayOpen would give it, failures included: a process that dies or hangs on a
-// file is replaced, and that file keeps its previous lines.
+// TExifStayOpen would give it, failures included: a process that dies or runs out of
+// time on a file is replaced, the file is read again by a fresh process, and it keeps
+// its previous lines only when that fails too.
 class TExifPool : public TExifRunner {
 public:
     // Empty program: the configured ExifToolPath(). processes: as SetExifProcesses.

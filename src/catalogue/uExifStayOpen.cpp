@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <climits>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -98,6 +99,16 @@ void TExifStayOpen::Kill()
     m_process.reset();
 }
 
+bool TExifStayOpen::ReadAgain(const QString& program, const QString& file, QStringList& lines, int limitMs)
+{
+    if (m_cancel && *m_cancel)
+        return true;  // nobody wants the text any more: the lines stay
+    ++m_fallbacks;
+    TExifOneShot once(program, limitMs);
+    once.SetCancel(m_cancel);
+    return once.Run(file, lines);
+}
+
 bool TExifStayOpen::Run(const QString& file, QStringList& lines)
 {
     const QString program = m_program.isEmpty() ? ExifToolPath() : m_program;
@@ -106,16 +117,12 @@ bool TExifStayOpen::Run(const QString& file, QStringList& lines)
     const int limit = m_timeLimit > 0 ? m_timeLimit : ExifTimeLimit();
     if (m_process && (m_process->state() != QProcess::Running || m_started != program))
         Stop();
-    if (!m_process && !Start(program)) {
-        ++m_fallbacks;
-        return TExifOneShot(program, limit).Run(file, lines);
-    }
+    if (!m_process && !Start(program))
+        return ReadAgain(program, file, lines, limit);
 
     const QByteArray argument = ArgumentLine(ExifFileArgument(file));
-    if (argument.isEmpty()) {
-        ++m_fallbacks;
-        return TExifOneShot(program, limit).Run(file, lines);
-    }
+    if (argument.isEmpty())
+        return ReadAgain(program, file, lines, limit);
     // A number the file's own metadata cannot guess ends each answer.
     const QByteArray number = QByteArray::number(m_salt) + QByteArray::number(++m_sequence);
     const QByteArray marker = "{ready" + number + "}\n";
@@ -129,8 +136,10 @@ bool TExifStayOpen::Run(const QString& file, QStringList& lines)
     bool died = false;
     while (!out.endsWith(marker)) {
         if (deadline.hasExpired()) {
-            Stop();  // hung: the previous lines stay
-            return true;
+            // Hung, or only slow on a busy machine: a fresh process reads the file
+            // again with twice the time, so a slow file still gets its text.
+            Kill();
+            return ReadAgain(program, file, lines, limit > INT_MAX / 2 ? INT_MAX : 2 * limit);
         }
         if (m_cancel && *m_cancel) {
             Kill();  // the answer would be half read: the next file needs a new process
@@ -149,10 +158,7 @@ bool TExifStayOpen::Run(const QString& file, QStringList& lines)
     }
     if (died) {
         Stop();
-        if (m_cancel && *m_cancel)
-            return true;
-        ++m_fallbacks;
-        return TExifOneShot(program, limit).Run(file, lines);
+        return ReadAgain(program, file, lines, limit);
     }
     out.chop(marker.size());
     if (!out.isEmpty())

@@ -9,8 +9,9 @@
 
 // Used and destroyed on one thread (a process thread of TExifPool). When the process dies or
 // cannot start, the file is run in a fresh process instead and the next file starts a
-// new persistent one; a file that takes longer than the time limit kills it and keeps
-// the previous lines.
+// new persistent one; a file that takes longer than the time limit kills it and is run
+// in a fresh process with twice the time (a busy machine makes a file slow, not hung),
+// and only a file that fails there too keeps the previous lines.
 class TExifStayOpen : public TExifRunner {
 public:
     // Empty program: the configured ExifToolPath(), read when the process starts.
@@ -27,13 +28,16 @@ public:
 
     // Process id of the running ExifTool, 0 when none.
     qint64 ProcessId() const;
-    // Files served by a fresh process because the persistent one was unavailable.
+    // Files served by a fresh process because the persistent one was unavailable, died
+    // or ran out of time.
     int Fallbacks() const { return m_fallbacks; }
 
 private:
     bool Start(const QString& program);
     void Stop();
     void Kill();
+    // The file read by a fresh process, unless cancelled.
+    bool ReadAgain(const QString& program, const QString& file, QStringList& lines, int limitMs);
     // Line of the argument file for one argument; empty when ExifTool's argument file
     // cannot carry it (then a fresh process takes the file).
     static QByteArray ArgumentLine(const QString& arg);

@@ -256,6 +256,15 @@ void TOrvFileBox::BindView()
         m_view->SetSource(&m_source);
 }
 
+QStringList DefaultVideoExtensions()
+{
+    return {QStringLiteral(".mp4"), QStringLiteral(".m4v"), QStringLiteral(".mov"),  QStringLiteral(".mkv"),
+            QStringLiteral(".webm"), QStringLiteral(".avi"), QStringLiteral(".mts"), QStringLiteral(".m2ts"),
+            QStringLiteral(".ts"),  QStringLiteral(".mpg"), QStringLiteral(".mpeg"), QStringLiteral(".vob"),
+            QStringLiteral(".dv"),  QStringLiteral(".3gp"), QStringLiteral(".flv"),  QStringLiteral(".wmv"),
+            QStringLiteral(".ogv"), QStringLiteral(".lrf")};
+}
+
 // ---- Jobs ------------------------------------------------------------------------
 
 TListJob TOrvFileBox::MakeJob(TJobKind kind, const QStringList& texts) const
@@ -278,6 +287,7 @@ TListJob TOrvFileBox::MakeJob(TJobKind kind, const QStringList& texts) const
 
 void TOrvFileBox::StartJob(TJobKind kind, const QStringList& texts)
 {
+    m_lastSource.emplace(kind, texts);
     if (m_inWorkerEvent > 0) {
         // Asked from a handler of the running job, which waits for us: the new job is
         // queued and starts once this one has ended.
@@ -367,6 +377,15 @@ void TOrvFileBox::PastePaths(const QStringList& paths)
         if (!p.isEmpty())
             abs << Absolute(p);
     StartJob(jkPaste, abs);
+}
+
+bool TOrvFileBox::ListAgain()
+{
+    if (!m_lastSource)
+        return false;
+    const auto [kind, texts] = *m_lastSource;
+    StartJob(kind, texts);
+    return true;
 }
 
 void TOrvFileBox::Stop()
@@ -768,6 +787,7 @@ void TOrvFileBox::Exec(const QString& sql, const QStringList& params)
 void TOrvFileBox::ClearList()
 {
     Exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral("  SET Listed=0 WHERE   Listed=1"));
+    m_lastSource.reset();  // an emptied list has no source to list again
     if (m_view)
         m_view->ClearSelection();
     RaiseListCountChange();

@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -67,6 +68,10 @@ public:
 
 // "Name (*.x)|*.x|..." as a QFileDialog filter text.
 QString DialogFilterToQt(const QString& filter);
+
+// The extensions (lower case, dotted) listed when no setting says otherwise: the
+// containers of phones, cameras, camcorders and the web, and action cameras' previews.
+QStringList DefaultVideoExtensions();
 
 // The default of TOrvFileBox::ShowItem: the freedesktop file manager interface over
 // D-Bus when available, else the folder opened by the desktop.
@@ -137,6 +142,10 @@ public:
     // The paste job over these paths (a drop, the command line): files, folders with
     // their sub-folders, and playlists, which are read.
     void PastePaths(const QStringList& paths);
+    // Runs the last job again (the same files, folder, playlist or paths), for a
+    // setting that changes what a job lists; false when there is none since the list
+    // was last emptied.
+    bool ListAgain();
     void Stop();
     bool Busy() const;
     // Runs the event loop until the worker is idle or ms passed; true when idle.
@@ -224,6 +233,8 @@ private:
     void OpenLastFiles(bool open);
     void StartJob(TJobKind kind, const QStringList& texts);
     TListJob MakeJob(TJobKind kind, const QStringList& texts) const;
+    // The source of the last job, for ListAgain.
+    std::optional<std::pair<TJobKind, QStringList>> m_lastSource;
     void Exec(const QString& sql, const QStringList& params = {});
     QString ListCondition() const;
     void DropFiles(QStringList& files, bool& continueDrop);

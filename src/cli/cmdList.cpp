@@ -15,7 +15,7 @@ static const CliCommand listCommand(
     "list",
     "list --db FILE [--exiftool PATH|--no-exiftool] [--zip --unzip-folder DIR] "
     "(--folder DIR | --playlist FILE | --files PATH...) [--sort TEXT] [--show] [--verbose]",
-    "list videos (.mp4, .lrf) into a catalogue file; --show prints the current list, --verbose each folder and file", runList);
+    "list videos (the common video containers: .mp4, .mov, .mkv, .avi, .mts, .webm, ... and .lrf) into a catalogue file; --show prints the current list, --verbose each folder and file", runList);
 
 namespace {
 
@@ -130,8 +130,8 @@ static int runList(const QStringList& args)
         return cliUsageError(listCommand, QStringLiteral("sort text must be column names with ASC or DESC"));
     }
     // The main window's extension test.
-    box.OnOpenTestExtension = [](const QString& ext) {
-        return ext == QLatin1String(".mp4") || ext == QLatin1String(".lrf");
+    box.OnOpenTestExtension = [extensions = DefaultVideoExtensions()](const QString& ext) {
+        return extensions.contains(ext);
     };
     if (o.verbose) {
         box.OnOpenFolderFound = [](const QString& folder) { cliOut(QStringLiteral("scan: ") + folder); };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -75,6 +76,22 @@ int WaveFormatTagCount()
     return int(std::size(kTags));
 }
 
+QString AudioCodecName(uint16_t tag)
+{
+    // Tag names are constants of the platform, not what a codec is called.
+    static const TagName kCodecs[] = {
+        {0x0003, "PCM flottant"}, {0x0006, "A-law"},   {0x0007, "µ-law"},       {0x0011, "IMA ADPCM"},
+        {0x0031, "GSM 6.10"},     {0x0050, "MPEG Audio"}, {0x0160, "WMA 1"},     {0x0161, "WMA"},
+        {0x0162, "WMA Pro"},      {0x0163, "WMA Lossless"}, {0x2000, "AC3"},     {0x674F, "Vorbis"},
+        {0x6750, "Vorbis"},       {0x6751, "Vorbis"},  {0x676F, "Vorbis"},      {0x6770, "Vorbis"},
+        {0x6771, "Vorbis"},       {0x7A21, "AMR"},     {0x7A22, "AMR-WB"},
+    };
+    for (const TagName& c : kCodecs)
+        if (c.tag == tag)
+            return QString::fromUtf8(c.name);
+    return WaveFormatTagName(tag).trimmed().replace(u'_', u' ');
+}
+
 QString AudioSubtypeName(const TMediaType& t)
 {
     if (t.majortype != mt::MEDIATYPE_Audio)
@@ -92,12 +109,19 @@ QString AudioSubtypeName(const TMediaType& t)
         name = QStringLiteral("MPEG1Payload");
     else if (t.subtype == mt::MEDIASUBTYPE_MPEG1Audio)
         name = QStringLiteral("MPEG1");
-    else if (IsFourCCGuid(t.subtype))
+    else if (IsFourCCGuid(t.subtype)) {
         name = FourCCTextAudio(t.subtype.Data1);
+        // Four-character codes that are not the codec's name.
+        static const std::pair<const char*, const char*> kCodes[] = {
+            {"TRHD", "TrueHD"}, {"SPX ", "Speex"}, {"EAC3", "E-AC3"}};
+        for (const auto& [code, codec] : kCodes)
+            if (name == QLatin1String(code))
+                name = QString::fromLatin1(codec);
+    }
     if (t.formattype == mt::FORMAT_WaveFormatEx && t.format.size() >= fb::WFX_Size) {
         const uint16_t tag = ReadU16(t.format, fb::WFX_FormatTag);
         if (tag != 0) {
-            const QString tagName = WaveFormatTagName(tag).left(4);
+            const QString tagName = AudioCodecName(tag);
             if (!tagName.isEmpty())
                 name = tagName;
         }

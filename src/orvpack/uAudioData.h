@@ -20,6 +20,11 @@ QString WaveFormatTagName(uint16_t tag);
 // Number of tags in the table (for its own tests).
 int WaveFormatTagCount();
 
+// The codec's own name for a wFormatTag, as a person knows it ("AMR", "Vorbis",
+// "WMA Pro"); the tag's name with blanks for a tag without a better one; empty for
+// an unknown tag.
+QString AudioCodecName(uint16_t tag);
+
 // Name of an audio subtype; empty when the major type is not audio.
 QString AudioSubtypeName(const TMediaType& type);
 

@@ -21,6 +21,7 @@
 #include "orvpack/uMediaPlatform.h"
 #include "orvpack/uMediaRenderer.h"
 #include "orvpack/uTimerNavMan.h"
+#include "common/TestEvents.h"
 #include "common/TestUtil.h"
 
 #include <QDBusConnection>
@@ -50,18 +51,7 @@ const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testutil::WaitFor;
 
 // A clip of 2 s at 25 frames a second, made once per build tree.
 QString Clip(const QString& name, int seconds = 2)

@@ -23,6 +23,7 @@
 #include "orvpack/uVideoPresenter.h"
 #include "platform/uFileSystem.h"
 #include "platform/uHive.h"
+#include "common/TestEvents.h"
 
 #include <algorithm>
 
@@ -41,18 +42,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testutil::WaitFor;
 
 // 2 s of 1280x720 H.264 at 25 fps with AAC, dated, its index in front.
 QString MakeClip(const QString& name, const QStringList& extra = {})

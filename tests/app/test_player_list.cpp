@@ -103,3 +103,36 @@ TEST(PlayerList, ListedFolderShowsBlocksAndAClickShowsTheExif)
     EXPECT_EQ(w.Bframe->VisibleCount(), 0);
     EXPECT_EQ(w.CountsText(), "Aucun fichier sélectionné sur 0");
 }
+
+TEST(PlayerList, TheCommonVideoContainersAreListedAndChangingTheExtensionsListsTheSourceAgain)
+{
+    ASSERT_TRUE(fbtest::haveTools()) << "exiftool and ffmpeg are installed by scripts/setup";
+    SetExifToolPath(DefaultExifToolPath());
+    QTemporaryDir dir;
+    // Only the name counts for the listing: every file is the same small clip.
+    const QStringList videos{"a.mp4", "b.MOV", "c.mkv", "d.webm", "e.avi", "f.mts", "g.m2ts", "h.ts",
+                             "i.mpg", "j.dv",  "k.3gp", "l.flv",  "m.lrf", "n.m4v", "o.ogv", "p.wmv"};
+    for (const QString& n : videos)
+        ASSERT_TRUE(fbtest::copyClip(dir.path() + "/clips/" + n));
+    ASSERT_TRUE(fbtest::copyClip(dir.path() + "/clips/q.vid"));
+    TListRun run(dir.path());
+    Tmainform& w = *run.form;
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.ChooseCatalogueFile(dir.path() + "/cat.db3"));
+
+    w.box->OpenFolder(dir.path() + "/clips");
+    ASSERT_TRUE(w.box->WaitForIdle(120000));
+    EXPECT_EQ(w.box->Count(), videos.size());
+
+    // A new extension: the same folder is listed again, and its file shows.
+    w.al->waExtensions->SetValue(w.al->waExtensions->Value() + ";.vid");
+    ASSERT_TRUE(w.box->WaitForIdle(120000));
+    EXPECT_EQ(w.box->Count(), videos.size() + 1);
+
+    // Once the list was emptied there is no source to list again.
+    w.box->ClearList();
+    w.al->waExtensions->SetValue(".mp4");
+    ASSERT_TRUE(w.box->WaitForIdle(120000));
+    EXPECT_EQ(w.box->Count(), 0);
+}

@@ -27,6 +27,7 @@
 #include "controls/uLinkEdit.h"
 #include "controls/uWideDialogEdit.h"
 #include "platform/uHive.h"
+#include "common/TestEvents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -324,10 +325,11 @@ TEST(Shell, AcceptedExtensionsAreASetting)
     TRun run(dir.path());
     run.Show();
     Tmainform& w = *run.form;
-    EXPECT_EQ(w.al->waExtensions->Value(), ".mp4;.lrf");
-    EXPECT_TRUE(w.AcceptsExtension(".mp4"));
-    EXPECT_TRUE(w.AcceptsExtension(".lrf"));
-    EXPECT_FALSE(w.AcceptsExtension(".mkv"));
+    EXPECT_EQ(w.al->waExtensions->Value(),
+              ".mp4;.m4v;.mov;.mkv;.webm;.avi;.mts;.m2ts;.ts;.mpg;.mpeg;.vob;.dv;.3gp;.flv;.wmv;.ogv;.lrf");
+    for (const char* ext : {".mp4", ".lrf", ".mkv", ".mov", ".avi", ".mts", ".m2ts", ".webm", ".3gp", ".dv"})
+        EXPECT_TRUE(w.AcceptsExtension(ext)) << ext;
+    EXPECT_FALSE(w.AcceptsExtension(".txt"));
     w.Options()->edExtensions->setText("mkv, .MOV;.webm");
     w.Options()->edExtensions->setModified(true);
     emit w.Options()->edExtensions->editingFinished();
@@ -511,10 +513,7 @@ TEST(Shell, CompatibilityValueLivesAsLongAsTheWindow)
         run.form->OnFirstPainted = [&] { ++firstPainted; };
         run.Show();
         // Written once the window is painted, off the start-up path.
-        QElapsedTimer clock;
-        clock.start();
-        while (!names().contains(QCoreApplication::applicationFilePath()) && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testutil::WaitFor([&] { return names().contains(QCoreApplication::applicationFilePath()); });
         EXPECT_TRUE(names().contains(QCoreApplication::applicationFilePath()));
         EXPECT_FALSE(run.form->windowIcon().isNull());  // given at the same moment
         run.form->repaint();
@@ -550,14 +549,7 @@ TEST(Shell, AMissingHardwareFamilyFallsBackWithOneLine)
 
 namespace {
 
-// A right click as the platform reports it: a context menu event on the widget under
-// the mouse, passed up to its parents while none takes it.
-void RightClick(QWidget* widget)
-{
-    const QPoint at = widget->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
-    QApplication::sendEvent(widget, &event);
-}
+using testutil::RightClick;
 
 // Chooses an item of an open menu with the mouse.
 void Choose(QMenu* menu, QAction* item)

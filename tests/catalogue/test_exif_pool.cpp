@@ -4,6 +4,7 @@
 
 #include "catalogue/uExifPool.h"
 #include "catalogue/uExifStayOpen.h"
+#include "common/TestEvents.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -56,7 +57,8 @@ QString pidLoggingExiftool(const QString& dir, const QString& logFile)
 
 // Speaks the persistent protocol with the real exiftool behind it, one file at a time,
 // but dies on a file whose name holds "crash" and hangs on one that holds "hang"
-// (started for one file, the same).
+// (started for one file, the same); on a file whose name holds "slow" the persistent
+// process takes longer than any limit, a process started for that file alone does not.
 QString failingExiftool(const QString& dir)
 {
     const QByteArray real = DefaultExifToolPath().toUtf8();
@@ -68,7 +70,7 @@ QString failingExiftool(const QString& dir)
                   "fi\n"
                   "while IFS= read -r line; do\n"
                   "  case \"$line\" in\n"
-                  "    -execute*) case \"$f\" in *crash*) exit 1;; *hang*) exec sleep 60;; esac\n"
+                  "    -execute*) case \"$f\" in *crash*) exit 1;; *hang*|*slow*) exec sleep 60;; esac\n"
                   "      '" + real + "' -api QuickTimeUTC -Duration# -All -- \"$f\"\n"
                   "      printf '{ready%s}\\n' \"${line#-execute}\" ;;\n"
                   "    False) exit 0 ;;\n"
@@ -234,6 +236,35 @@ TEST_F(ExifPoolTest, AProcessThatDiesOrHangsOnAFileIsReplacedAndThatFileKeepsIts
     EXPECT_EQ(exiftoolChildren(), QStringList());
 }
 
+TEST_F(ExifPoolTest, AFileThatOutlastsItsProcessIsReadAgainByAFreshOne)
+{
+    const QStringList names{"a.mp4", "slow.mp4", "b.mp4"};
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(datedClip(path("s/" + names[i]), i + 1));
+    const QString tool = failingExiftool(path("bin"));
+    // One persistent process, then two reading ahead: the same texts, the slow file's
+    // its own.
+    for (const int processes : {0, 2}) {
+        SCOPED_TRACE(processes);
+        std::unique_ptr<TExifRunner> runner;
+        if (processes == 0)
+            runner = std::make_unique<TExifStayOpen>(tool, 4000);
+        else {
+            auto pool = std::make_unique<TExifPool>(tool, 4000, processes);
+            for (const QString& n : names)
+                pool->Ahead(path("s/" + n));
+            runner = std::move(pool);
+        }
+        for (const QString& n : names) {
+            SCOPED_TRACE(n.toStdString());
+            QStringList lines{"Image Width : 5"};
+            EXPECT_TRUE(runner->Run(path("s/" + n), lines));
+            EXPECT_EQ(GetExifValue("Create Date", lines), ownDate(path("s/" + n)));
+        }
+    }
+    EXPECT_EQ(exiftoolChildren(), QStringList());
+}
+
 TEST_F(ExifPoolTest, CancelStopsWaitingAndStoppingKillsAFileUnderWay)
 {
     ASSERT_TRUE(datedClip(path("h/hang.mp4"), 1));
@@ -355,10 +386,7 @@ TEST_F(ExifPoolListing, CancellingMidListingLeavesNoExiftoolAndTheNextListingCom
     SetExifProcesses(2);
     SetExifKeepMs(kDefaultExifKeepMs);  // even processes kept for the next job stop
     box->OpenFolder(path("many"));
-    QElapsedTimer clock;
-    clock.start();
-    while (fileEvents().size() < 3 && clock.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testutil::WaitFor([&] { return fileEvents().size() >= 3; }, 120000);
     ASSERT_GE(fileEvents().size(), 3);
     box->Stop();
     waitIdle();
@@ -388,7 +416,14 @@ TEST_F(ExifPoolListing, TheExifToolsOfAListingServeTheNextOneThenStopWhenIdle)
     const QString pids = path("pids.log");
     SetExifToolPath(pidLoggingExiftool(path("bin"), pids));
     SetExifProcesses(2);
-    SetExifKeepMs(1500);
+    // How long the processes are kept after each job is set as the job ends, before the
+    // worker starts counting: the checks between two listings may take any time.
+    int keepMs = 60000;
+    SetExifKeepMs(keepMs);
+    box->OnOpenEnd = [&] {
+        log << "end";
+        SetExifKeepMs(keepMs);
+    };
     const auto listAndCheck = [&](const char* folder) {
         log.clear();
         box->OpenFolder(path(folder));
@@ -410,15 +445,14 @@ TEST_F(ExifPoolListing, TheExifToolsOfAListingServeTheNextOneThenStopWhenIdle)
     const QSet<qint64> first = loggedPids(pids);
     ASSERT_GE(first.size(), 1);
     EXPECT_EQ(exiftoolChildren().size(), first.size());
+    keepMs = 1500;
     listAndCheck("k/b");
     EXPECT_EQ(loggedPids(pids), first);
 
     // Idle, they stop; the next listing starts its own.
-    QElapsedTimer idle;
-    idle.start();
-    while (!exiftoolChildren().isEmpty() && idle.elapsed() < 20000)
-        QThread::msleep(50);
+    testutil::WaitFor([] { return exiftoolChildren().isEmpty(); }, 20000);
     EXPECT_EQ(exiftoolChildren(), QStringList());
+    keepMs = 60000;
     listAndCheck("k/c");
     const QSet<qint64> third = loggedPids(pids) - first;
     ASSERT_GE(third.size(), 1);

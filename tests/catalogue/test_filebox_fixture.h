@@ -6,6 +6,7 @@
 #include "catalogue/uVideoFichiers.h"
 #include "catalogue/uExif.h"
 #include "catalogue/uExifPool.h"
+#include "common/TestEvents.h"
 #include "common/TestUtil.h"
 
 #include <QCoreApplication>

@@ -67,6 +67,46 @@ TEST_F(FileBoxTest, ThreeFilesOneVideoCountsThreeAndListsOne)
     EXPECT_EQ(box->SeenCount(), 3);
 }
 
+TEST_F(FileBoxTest, ListAgainRunsTheLastSourceUnderTheCurrentExtensionTest)
+{
+    if (!haveTools())
+        FAIL() << "needs ffmpeg and exiftool";
+    ASSERT_TRUE(copyClip(path("src/a.mp4")));
+    ASSERT_TRUE(copyClip(path("src/b.mkv")));
+    ASSERT_TRUE(copyClip(path("other/c.mkv")));
+    EXPECT_FALSE(box->ListAgain());  // nothing listed yet
+
+    // Each kind of job is run again as it was asked, with what the test accepts now.
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QStringList before, after;
+    } cases[] = {
+        {"folder", [&] { box->OpenFolder(path("src")); }, {"file a.mp4"}, {"file a.mp4", "file b.mkv"}},
+        {"files", [&] { box->OpenFiles({path("src/b.mkv"), path("other/c.mkv")}); }, {}, {"file b.mkv", "file c.mkv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->ClearList();
+        box->OnOpenTestExtension = [](const QString& e) { return e == ".mp4"; };
+        log.clear();
+        c.open();
+        waitIdle();
+        EXPECT_EQ(fileEvents(), c.before);
+        box->OnOpenTestExtension = [](const QString& e) { return e == ".mp4" || e == ".mkv"; };
+        log.clear();
+        ASSERT_TRUE(box->ListAgain());
+        waitIdle();
+        QStringList listed = fileEvents();  // in the folder's own order
+        listed.sort();
+        EXPECT_EQ(listed, c.after);
+        EXPECT_EQ(box->Count(), c.after.size());
+    }
+    // An emptied list has no source.
+    box->ClearList();
+    EXPECT_FALSE(box->ListAgain());
+}
+
 TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
 {
     if (!haveTools())
@@ -249,10 +289,7 @@ TEST_F(FileBoxTest, RecordsAreFreedOnceTheirHandlersAreDoneAndTheJobIsOver)
     // A box destroyed in the middle of a job leaves none behind either.
     box->OnOpenFileFound = [&](TBaseSRFichier*) { ++handled; };
     box->OpenFolder(path("many"));
-    QElapsedTimer t;
-    t.start();
-    while (handled < 3 && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testutil::WaitFor([&] { return handled >= 3; }, 20000);
     box.reset();
     EXPECT_EQ(g_liveRecords.load(), 0);
 }
@@ -406,10 +443,7 @@ TEST_F(FileBoxTest, AbortStopsTheJobSoonAndTheNextJobRunsNormally)
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(copyClip(path(QStringLiteral("many/clip%1.mp4").arg(i, 2, 10, QChar('0')))));
     box->OpenFolder(path("many"));
-    QElapsedTimer t;
-    t.start();
-    while (box->ListedCount() < 2 && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    testutil::WaitFor([&] { return box->ListedCount() >= 2; }, 60000);
     box->naAbort->Execute();
     EXPECT_FALSE(box->Busy());
     EXPECT_EQ(log.last(), "end");

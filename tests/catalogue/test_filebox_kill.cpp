@@ -122,10 +122,7 @@ TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingComplete
     for (const QByteArray& pid : started) {
         if (pid.trimmed().isEmpty())
             continue;
-        QElapsedTimer gone;
-        gone.start();
-        while (QFile::exists("/proc/" + pid.trimmed()) && gone.elapsed() < 5000)
-            QThread::msleep(20);
+        testutil::WaitFor([&] { return !QFile::exists("/proc/" + pid.trimmed()); });
         EXPECT_FALSE(QFile::exists("/proc/" + pid.trimmed())) << "exiftool " << pid.toStdString() << " still runs";
     }
 

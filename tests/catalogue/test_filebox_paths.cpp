@@ -338,12 +338,7 @@ TEST_F(FileBoxTest, OpeningAnotherCatalogueStopsTheJobBeforeClosingTheConnection
     };
     box->OpenFolder(path("s"));
     // BeforeLister is raised on this thread: keep handling events until it came.
-    QElapsedTimer waited;
-    waited.start();
-    while (listing == 0 && waited.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
+    testutil::WaitFor([&] { return listing != 0; }, 60000);
     ASSERT_TRUE(box->Busy());
     const int setsBefore = view.sets;
 

@@ -75,6 +75,26 @@ TEST(CliList, CatalogueThatCannotBeOpened)
     EXPECT_EQ(missing.code, 1);
 }
 
+TEST(CliList, TheCommonVideoContainersAreListed)
+{
+    if (!haveTools() || baseClip().isEmpty())
+        FAIL() << "needs ffmpeg and exiftool";
+    QTemporaryDir tmp;
+    const QString v = tmp.path() + "/v";
+    // The listing goes by the name: each file is the same small clip.
+    QStringList names{"a.mkv", "b.MOV", "c.avi", "d.mts", "e.m2ts", "f.ts", "g.mpg", "h.dv", "i.webm", "j.3gp", "k.flv", "l.lrf"};
+    for (const QString& n : names)
+        ASSERT_TRUE(copyClip(v + "/" + n));
+    ASSERT_TRUE(copyClip(v + "/m.txt"));
+    CliResult r = runCli({"list", "--db", tmp.path() + "/c.db3", "--no-exiftool", "--folder", v, "--show"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList expected;
+    for (const QString& n : names)
+        expected << v + "/" + n;
+    EXPECT_EQ(lines(r.out).mid(lines(r.out).size() - expected.size()), expected);
+    EXPECT_FALSE(r.out.contains("m.txt"));
+}
+
 TEST(CliList, FolderJobProgressCountsAndTheListInViewOrder)
 {
     if (!haveTools() || baseClip().isEmpty())

@@ -274,7 +274,7 @@ TEST(AudioDescription, Texts)
         {Wave(0x55, 1, 44100, 0, 16000), false, "MP3 44100 Hz 128 Kbit/s mono", 128000},
         {Wave(0xFF, 6, 48000, 0, 48000), false, "AAC 48000 Hz 384 Kbit/s 6 canaux", 384000},
         {Wave(0x2000, 0, 0, 0, 0), false, "AC3 0 canaux", 0},
-        {Wave(0x50, 2, 48000, 0, 0), false, "MPEG 48000 Hz stéréo", 0},
+        {Wave(0x50, 2, 48000, 0, 0), false, "MPEG Audio 48000 Hz stéréo", 0},
         {Wave(1, 2, 32000, 16, 128000), true, "PCM 32000 Hz 12 bits  768 Kbit/s stéréo", 768000},
         {Wave(1, 2, 48000, 16, 192000), true, "PCM 48000 Hz 16 bits  1536 Kbit/s stéréo", 1536000},
     };
@@ -319,7 +319,11 @@ TEST(AudioDescription, SubtypeNames)
     EXPECT_EQ(named(FourCCGuid(MakeFourCC('O', 'p', 'u', 's'))), "Opus");
     EXPECT_EQ(named(mt::MEDIASUBTYPE_DOLBY_AC3, 0x2000), "AC3");
     EXPECT_EQ(named(mt::MEDIASUBTYPE_DOLBY_AC3, 0x0043), "DOLBY AC3");  // tag without name
-    EXPECT_EQ(named(mt::MEDIASUBTYPE_PCM, 0x0022), "DSPG");
+    // The codec's whole name, never a cut one.
+    EXPECT_EQ(named(mt::MEDIASUBTYPE_PCM, 0x0022), "DSPGROUP TRUESPEECH");
+    EXPECT_EQ(named(mt::MEDIASUBTYPE_PCM, 0x7A21), "AMR");
+    EXPECT_EQ(named(mt::MEDIASUBTYPE_PCM, 0x6771), "Vorbis");
+    EXPECT_EQ(named(mt::MEDIASUBTYPE_PCM, 0x0163), "WMA Lossless");
     TMediaType video{mt::MEDIATYPE_Video, mt::MEDIASUBTYPE_PCM, mt::GUID_NULL, {}};
     EXPECT_EQ(AudioSubtypeName(video), "");
 }

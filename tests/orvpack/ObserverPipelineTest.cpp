@@ -221,6 +221,7 @@ TEST_P(AudioObserver, DescriptionMatchesFfprobe)
         {"a48_stereo.wav", 48000, 2, {"-c:a", "pcm_s16le"}, "PCM"},
         {"a44_stereo.mp3", 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}, "MP3"},
         {"a48_mono.m4a", 48000, 1, {"-c:a", "aac", "-b:a", "64k"}, "AAC"},
+        {"a44_stereo.ogg", 44100, 2, {"-c:a", "libvorbis"}, "Vorbis"},
     };
     const AudioClip& c = clips[GetParam()];
     const QString path = Clip(c.file, QStringList{"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=%1").arg(c.rate),
@@ -254,4 +255,4 @@ TEST_P(AudioObserver, DescriptionMatchesFfprobe)
     EXPECT_EQ(RingSlotRecord<TAudioData>(an, IntProperty(an, "ring-index")), a);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, AudioObserver, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Clips, AudioObserver, ::testing::Range(0, 5));

@@ -2,6 +2,7 @@
 // A graph manager with headless renderers and the system filter set, and the clips
 // the graph tests play.
 #include "OrvTestUtil.h"
+#include "common/TestEvents.h"
 #include "orvpack/uDecoders.h"
 #include "orvpack/uGrapheMan.h"
 #include "orvpack/uMediaRenderer.h"
@@ -55,19 +56,7 @@ inline QString TruncatedClip()
     });
 }
 
-// Runs the event loop until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testutil::WaitFor;
 
 template <class Manager>
 struct Player {

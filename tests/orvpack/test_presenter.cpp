@@ -4,6 +4,7 @@
 #include "OrvTestUtil.h"
 #include "platform/uMessageIds.h"
 #include "orvpack/uVideoMan.h"
+#include "common/TestEvents.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,18 +16,7 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testutil::WaitFor;
 
 TEST(VideoRect, GeometryRule)
 {
@@ -91,7 +81,7 @@ struct Presenter : ::testing::Test {
         gst_bin_add_many(GST_BIN(pipeline), src, caps, GST_ELEMENT(gst_object_ref(out)), nullptr);
         ASSERT_TRUE(gst_element_link_many(src, caps, out, nullptr));
         gst_element_set_state(pipeline, GST_STATE_PAUSED);
-        ASSERT_TRUE(WaitUntil([&] { return !vm.Renderer()->NativeSize().isEmpty(); }));
+        ASSERT_TRUE(WaitFor([&] { return !vm.Renderer()->NativeSize().isEmpty(); }));
         QCoreApplication::processEvents();
     }
     QImage Shot() { return vm.Presenter()->grab().toImage(); }
@@ -202,7 +192,7 @@ TEST_F(Presenter, FullScreenOnThePlate)
     EXPECT_EQ(vm.FullVideoRect(), ComputeVideoRect(16, 9, {0, 0, screen.width(), screen.height()}, 8));
     vm.PlateTimer()->setInterval(10);
     vm.PlateTimer()->start();
-    EXPECT_TRUE(WaitUntil([&] { return !vm.Plate()->PanelQuit->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return !vm.Plate()->PanelQuit->isVisible(); }));
     vm.caFullscreen->SetChecked(false);
     EXPECT_FALSE(vm.Plate()->isVisible());
     EXPECT_EQ(vm.Presenter()->parentWidget(), &host);
@@ -313,7 +303,7 @@ TEST_F(Presenter, OverlayInThePicturesPixelSpace)
     vm.caInsertTextOn->SetChecked(true);  // before any picture: waits for its size
     EXPECT_TRUE(vm.OverlayBitmap().isNull());
     ShowBars();
-    ASSERT_TRUE(WaitUntil([&] { return vm.OverlayBitmap().size() == QSize(160, 120); }));
+    ASSERT_TRUE(WaitFor([&] { return vm.OverlayBitmap().size() == QSize(160, 120); }));
     vm.ShowVideo();
     TFont font;
     font.Name = "DejaVu Sans";
@@ -462,7 +452,7 @@ TEST_F(Presenter, FramesArePaintedAtMostOncePerRefresh)
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
     bool ended = false;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         if (GstMessage* m = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
             ended = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
             gst_message_unref(m);
@@ -475,7 +465,7 @@ TEST_F(Presenter, FramesArePaintedAtMostOncePerRefresh)
     const qreal hz = vm.Presenter()->screen()->refreshRate() >= 1 ? vm.Presenter()->screen()->refreshRate() : 60;
     const qint64 interval = qint64(1000 / hz);
     // The newest frame is the one on screen in the end.
-    ASSERT_TRUE(WaitUntil([&] { return vm.Presenter()->PaintedSerial() == vm.Renderer()->FramesReceived(); }));
+    ASSERT_TRUE(WaitFor([&] { return vm.Presenter()->PaintedSerial() == vm.Renderer()->FramesReceived(); }));
     const qint64 elapsed = t.elapsed();
     EXPECT_GE(vm.Renderer()->FramesReceived(), 300u);
     EXPECT_EQ(vm.Renderer()->FrameSerial(), vm.Renderer()->FramesReceived());

@@ -16,6 +16,7 @@
 #include "orvpack/uPreviewForm.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoMan.h"
+#include "common/TestEvents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,17 +39,7 @@ void Settle(int rounds = 10)
     }
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+using testutil::WaitFor;
 
 bool SaveImage(const QImage& image, const QString& file)
 {
