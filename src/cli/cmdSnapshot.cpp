@@ -170,7 +170,11 @@ static int runSnapshot(const QStringList& args)
         } else if (steps > 0) {
             for (int i = 0; i < steps && settled; ++i) {
                 before = video.FrameSerial();
+                const int64_t from = nav.RefreshPosition();
                 nav.naAvanceFrame->Execute();
+                // On the last frame a step goes nowhere and no new picture comes.
+                if (nav.RefreshPosition() == from)
+                    break;
                 settled = Settle(nav, video, before);
             }
         }

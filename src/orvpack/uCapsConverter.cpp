@@ -1,5 +1,7 @@
 #include "uCapsConverter.h"
 
+#include "uFrameSpacing.h"
+
 #include "uMpeg2Header.h"
 
 #include <gst/audio/audio.h>
@@ -57,7 +59,9 @@ VideoFields ReadVideoFields(const GstStructure* s)
 
 int64_t AvgTimePerFrame(const VideoFields& f)
 {
-    if (f.fpsN <= 0 || f.fpsD <= 0)
+    // A rate no video has (Flash metadata saying 600 or 90 000) tells nothing: the
+    // frame length then comes from the time stamps.
+    if (!PlausibleRate(f.fpsN, f.fpsD))
         return 0;
     // Rounded, not truncated: a truncated 333666 at 29.97 fps puts frame k's start
     // time just before the frame, and a step there shows frame k - 1.

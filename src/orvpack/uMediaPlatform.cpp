@@ -533,7 +533,7 @@ HRESULT TFilterGraph::StepVideoFrame(int timeoutMs)
     std::unique_lock lock(m_mutex);
     if (!m_stepChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_stepsDone != before; }))
         return E_FAIL;
-    return m_stepEnded ? E_FAIL : S_OK;
+    return m_stepEnded ? S_FALSE : S_OK;
 }
 
 HRESULT TFilterGraph::SetRate(double rate)

@@ -178,8 +178,9 @@ public:
     // own step: the decoder goes on from the frame it has instead of decoding again
     // from the key frame. Only the video renderer moves; a later seek brings the other
     // streams back in line. S_OK once the step is done (the new frame follows as the
-    // renderer prerolls); E_FAIL without a paused video renderer, at the end of the
-    // stream or when the step does not end within timeoutMs.
+    // renderer prerolls); S_FALSE at the end of the stream (no frame after the one
+    // held); E_FAIL without a paused video renderer or when the step does not end
+    // within timeoutMs.
     HRESULT StepVideoFrame(int timeoutMs);
     // Steps the renderer has reported done: which way a frame step went.
     uint64_t StepsDone() const

@@ -473,7 +473,7 @@ HRESULT SourceBinLoad(GstElement* bin, const QString& fileName, int waitMs,
             if (GstElementFactory* f = gst_element_get_factory(d))
                 demuxers << QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)));
     }
-    st->timeline.Settle();
+    st->timeline.Settle(demuxers);
     st->timeline.Measure(info.absoluteFilePath(), demuxers);
     return S_OK;
 }

@@ -1,5 +1,6 @@
 #include "uSourceTimeline.h"
 
+#include "uFrameSpacing.h"
 #include "uOrvPackLog.h"
 
 #include <QFile>
@@ -19,6 +20,9 @@ constexpr GstClockTime kMeasuredTail = 4 * GST_SECOND;
 constexpr qint64 kMeasureWholeFileBytes = 64 << 20;
 constexpr int kMeasureWaitMs = 3000;
 const char* const kRetryField = "orv-retry";
+// How many pictures of a stream are looked at for its first picture (B-frames bring
+// later pictures first) and for the length of its frames.
+constexpr size_t kStampedPictures = 48;
 
 bool Valid(GstClockTime t)
 {
@@ -147,7 +151,10 @@ struct TSourceTimeline::TState {
         gulong splitProbe = 0, outputProbe = 0;
         bool video = false;
         GstSegment splitSegment;
-        GstClockTime first = GST_CLOCK_TIME_NONE;  // the demuxer's stream time of the first sample
+        GstClockTime first = GST_CLOCK_TIME_NONE;  // the demuxer's stream time of the first sample shown
+        std::vector<int64_t> stamps;               // of the first pictures shown, in decode order
+        int64_t frameNs = 0;                       // the length of a frame, from the stamps
+        GstClockTime shownFrom = 0;                // in our time: nothing before is shown
         GstSegment segment;                        // the last one the chain was given
         bool checkLanding = false;
         bool dropping = false;
@@ -224,12 +231,17 @@ GstPadProbeReturn SplitProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     const GstClockTime t = gst_segment_to_stream_time(&s->splitSegment, GST_FORMAT_TIME, ts);
     if (!Valid(t))
         return GST_PAD_PROBE_OK;
-    if (!Valid(s->first))
+    // Samples before the segment's start (an edit list's) are decoded, never shown.
+    if (!Valid(s->first) || t < s->first)
         s->first = t;
+    if (s->video && s->stamps.size() < kStampedPictures) {
+        s->stamps.push_back(int64_t(t));
+        return GST_PAD_PROBE_OK;
+    }
     if (s->filler.mpegVideo)
         return GST_PAD_PROBE_OK;  // it goes on learning the delays
     s->splitProbe = 0;
-    return GST_PAD_PROBE_REMOVE;  // only the first time stamp is wanted
+    return GST_PAD_PROBE_REMOVE;
 }
 
 // Gives a frame without a presentation time the one its decoding time implies.
@@ -300,16 +312,20 @@ void TranslateSegment(TState& st, TState::TStream& s, GstPadProbeInfo* info)
         return;
     GstSegment seg;
     gst_segment_copy_into(in, &seg);
+    // Nothing before the origin is shown, nor the pictures of a stream before its first
+    // one (a picture that starts before an edit list's start and ends after it).
     gint64 time = gint64(seg.time) - gint64(st.origin);
-    if (time < 0) {
-        seg.start += GstClockTime(-time);
-        time = 0;
+    const gint64 from = gint64(s.shownFrom);
+    if (time < from) {
+        seg.start += GstClockTime(from - time);
+        time = from;
     }
-    seg.time = GstClockTime(time);
+    seg.time = GstClockTime(std::max<gint64>(0, time));
     const guint32 seqnum = gst_event_get_seqnum(ev);
     const bool answer = seqnum == st.seekSeqnum || s.flushed;
     s.flushed = false;
-    if (answer && (st.seekFlags & GST_SEEK_FLAG_ACCURATE) && seg.rate > 0 && Valid(st.seekTarget)) {
+    if (answer && (st.seekFlags & GST_SEEK_FLAG_ACCURATE) && seg.rate > 0 && Valid(st.seekTarget)
+        && st.seekTarget >= seg.time) {
         const gint64 start = std::max<gint64>(0, gint64(seg.start) + gint64(st.seekTarget) - gint64(seg.time));
         seg.start = GstClockTime(start);
         seg.time = st.seekTarget;
@@ -323,6 +339,36 @@ void TranslateSegment(TState& st, TState::TStream& s, GstPadProbeInfo* info)
     s.filler.fillGroup = -1;
     GstEvent* out = gst_event_new_segment(&seg);
     gst_event_set_seqnum(out, seqnum);
+    gst_event_unref(ev);
+    GST_PAD_PROBE_INFO_DATA(info) = out;
+}
+
+// A video stream whose caps carry no frame rate, or one that its stamps belie (Flash
+// metadata saying 600 frames per second), gets the rate of its stamps: the observers,
+// the decoder and the time codes count in real frames.
+void FixFrameRate(const TState::TStream& s, GstPadProbeInfo* info)
+{
+    if (!s.video || s.frameNs <= 0)
+        return;
+    GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(info);
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(ev, &caps);
+    if (!caps || gst_caps_get_size(caps) == 0)
+        return;
+    gint n = 0, d = 0;
+    if (gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d) && PlausibleRate(n, d)) {
+        // A sane rate is the container's own, unless the stamps say otherwise.
+        const double ratio = double(GST_SECOND) * d / n / double(s.frameNs);
+        if (ratio > 0.67 && ratio < 1.5)
+            return;
+    }
+    const TFrameRate rate = RateOfSpacing(s.frameNs);
+    if (rate.num <= 0)
+        return;
+    TCapsPtr fixed(gst_caps_copy(caps));
+    gst_caps_set_simple(fixed.get(), "framerate", GST_TYPE_FRACTION, rate.num, rate.den, nullptr);
+    GstEvent* out = gst_event_new_caps(fixed.get());
+    gst_event_set_seqnum(out, gst_event_get_seqnum(ev));
     gst_event_unref(ev);
     GST_PAD_PROBE_INFO_DATA(info) = out;
 }
@@ -438,6 +484,8 @@ GstPadProbeReturn OutputProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
         }
         else if (GST_EVENT_TYPE(ev) == GST_EVENT_SEGMENT)
             TranslateSegment(st, *s, info);
+        else if (GST_EVENT_TYPE(ev) == GST_EVENT_CAPS)
+            FixFrameRate(*s, info);
     } else if (info->type & GST_PAD_PROBE_TYPE_EVENT_UPSTREAM) {
         if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_SEEK)
             TranslateSeek(st, info);
@@ -662,11 +710,20 @@ void TSourceTimeline::RemoveStream(GstPad* split)
         gst_pad_remove_probe(gone->output.get(), gone->outputProbe);
 }
 
-void TSourceTimeline::Settle()
+void TSourceTimeline::Settle(const QStringList& demuxers)
 {
+    // MPEG program and transport streams start their clock anywhere, and their sound
+    // often before the first picture: time 0 is the first picture. Other containers
+    // have a time line of their own (edit lists included): time 0 is the first sample
+    // shown of any stream, so sound before the first picture is heard.
+    static const QStringList clocked = {QStringLiteral("mpegpsdemux"), QStringLiteral("tsdemux")};
+    const bool firstPicture =
+        std::any_of(demuxers.begin(), demuxers.end(), [](const QString& d) { return clocked.contains(d); });
     std::lock_guard lock(m_state->mutex);
     GstClockTime video = GST_CLOCK_TIME_NONE, any = GST_CLOCK_TIME_NONE;
     for (const auto& s : m_state->streams) {
+        if (s->video)
+            s->frameNs = FrameSpacing(s->stamps);
         if (!Valid(s->first))
             continue;
         if (s->video && (!Valid(video) || s->first < video))
@@ -674,7 +731,9 @@ void TSourceTimeline::Settle()
         if (!Valid(any) || s->first < any)
             any = s->first;
     }
-    m_state->origin = Valid(video) ? video : Valid(any) ? any : 0;
+    m_state->origin = firstPicture && Valid(video) ? video : Valid(any) ? any : 0;
+    for (auto& s : m_state->streams)
+        s->shownFrom = s->video && Valid(s->first) && s->first > m_state->origin ? s->first - m_state->origin : 0;
 }
 
 void TSourceTimeline::Measure(const QString& fileName, const QStringList& demuxers)

@@ -4,8 +4,10 @@
 // stream demuxer lands an accurate seek on the key frame after the target, and both
 // estimate the length from clock references (short by the last frames, or none at all
 // in a small file). Probes on the source's output pins put that right:
-// - time 0 is the first picture (the first sample without video): segments, seeks and
-//   lengths are shifted by the origin;
+// - time 0 is the first sample shown (edit lists honoured; of MPEG program and
+//   transport streams, the first picture): segments, seeks and lengths are shifted by
+//   the origin, and a picture that starts before the first one shown is not shown;
+// - a video stream without a frame rate, or with one its stamps belie, gets theirs;
 // - an accurate seek shows the frame that contains the target: the segment starts at
 //   the target, so the decoder drops what comes before it; when the first key frame
 //   comes after the target, its data is dropped and the seek is made again from
@@ -29,8 +31,9 @@ public:
     // pin the chain sees (where segments, seeks and queries are translated).
     void AddStream(GstPad* split, GstPad* output);
     void RemoveStream(GstPad* split);
-    // Loading is over: the origin is fixed from the first time stamps seen.
-    void Settle();
+    // Loading is over: the origin is fixed from the first time stamps seen, and the
+    // frame rates from the stamps. demuxers: the factory names of the file's demuxers.
+    void Settle(const QStringList& demuxers);
     // Measures the length of the file when its demuxers only estimate it (MPEG program
     // and transport streams, Flash video) or give none. Runs a short pipeline of its own; bounded.
     void Measure(const QString& fileName, const QStringList& demuxers);

@@ -290,7 +290,7 @@ void TTimerNavman::ResetNavigation()
     m_stepBusy = false;
     m_videoStepped = false;
     m_seekAt = -1;
-    m_pauseAt = -1;
+    m_pausedPlaying = false;
 }
 
 void TTimerNavman::SetFrameDuration(int64_t f)
@@ -315,33 +315,27 @@ QString TTimerNavman::DurationText() const
 
 bool TTimerNavman::Pause()
 {
+    const bool wasPlaying = GraphMade() && Graph()->LogicalState() == TFilterState::Running;
     const bool ok = TDVMan::Pause();
     UpdateDuration();
-    NoteHeldFrame();
+    m_pausedPlaying = wasPlaying && !m_videoStepped;
     return ok;
 }
 
-void TTimerNavman::NoteHeldFrame()
+int64_t TTimerNavman::FramePosition(int64_t start) const
 {
-    m_pauseAt = -1;
-    // Pausing lets the renderer show the frame that was arriving, which may start after
-    // the position: the time code and the steps go by the frame the user sees.
-    const int64_t held = HeldVideoFrameTime();
-    int64_t position = 0, video = 0;
-    if (held < 0 || m_frame < kMinTextFrame || m_videoStepped || Graph()->LogicalState() == TFilterState::Running
-        || Failed(Graph()->GetCurrentPosition(position)) || Failed(Graph()->GetVideoPosition(video)))
-        return;
-    const int64_t shown = (held + RoundingSlack(held)) / m_frame * m_frame;
-    if (position / m_frame == shown / m_frame)
-        return;
-    m_pauseAt = position;
-    m_pauseShown = shown;
-    m_pauseVideoAt = video;
+    // On the grid of the frame duration when the frame starts on it (give or take the
+    // rounding of the stamps); a variable-rate stream's frames start where they do.
+    if (m_frame < kMinTextFrame || start < 0)
+        return start;
+    const int64_t slack = RoundingSlack(start);
+    const int64_t grid = (start + slack) / m_frame * m_frame;
+    return std::llabs(start - grid) <= slack ? grid : start;
 }
 
 bool TTimerNavman::Stop()
 {
-    m_pauseAt = -1;
+    m_pausedPlaying = false;
     return TDVMan::Stop();
 }
 
@@ -387,8 +381,9 @@ void TTimerNavman::SeekTo(int64_t target)
     SetEditSeeking(true);
     if (OnDisplaySeek)
         OnDisplaySeek();
-    if (target >= m_end - m_frame)
-        target = m_end - m_frame;
+    // The end is the start of the last frame, which can be shown like any other.
+    if (target > m_end)
+        target = m_end;
     if (target < m_start)
         target = m_start;
     if (onAbsolutePosition)
@@ -421,7 +416,7 @@ bool TTimerNavman::SeekGraph(int64_t target)
         return false;
     m_seekAt = at;
     m_seekTarget = target;
-    m_pauseAt = -1;
+    m_pausedPlaying = false;
     return true;
 }
 
@@ -445,29 +440,24 @@ void TTimerNavman::StepForward(int64_t d)
     int64_t t = p > m_end - d ? m_end : p + d;
     if (t < m_start)
         t = m_start;
-    if (d != m_frame || !StepToNextFrame(p, t))
+    // A frame step is the renderer's, even at the end (the length may end within the
+    // last frame); a step forward never goes back.
+    const bool stepped = d == TextFrame() && StepToNextFrame(p, std::max(t, p + 1));
+    if (!stepped && t > p)
         SeekTo(t);
     m_stepBusy = false;
 }
 
 bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
 {
-    // Only where the seek would land on the frame after the one held: paused, on a
-    // video stream whose held frame is the position, short of the end.
+    // Paused on a video stream whose renderer holds a frame: the next frame is the one
+    // after it, however far the container puts it (variable rates, wrong or missing
+    // rates), up to the last one.
     if (m_seekBusy || m_frame < kMinTextFrame || Graph()->LogicalState() == TFilterState::Running
-        || target >= m_end - m_frame || target <= position)
+        || target <= position || HeldVideoFrameTime() < 0)
         return false;
     int64_t held = 0;
-    // The renderer holds the frame it was sent to: a step's, or a seek's a little past
-    // the position it reads.
-    int64_t expected = position;
-    if (m_videoStepped && position == m_stepTarget)
-        expected = m_stepShown;
-    else if (!m_videoStepped && m_seekAt >= 0 && position == m_seekTarget)
-        expected = m_seekAt;
-    else if (!m_videoStepped && m_pauseAt >= 0 && position == m_pauseShown)
-        expected = m_pauseVideoAt;
-    if (Failed(Graph()->GetVideoPosition(held)) || held != expected)
+    if (Failed(Graph()->GetVideoPosition(held)))
         return false;
     m_seekBusy = true;
     SetEditSeeking(true);
@@ -475,19 +465,22 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
         OnDisplaySeek();
     if (onAbsolutePosition)
         onAbsolutePosition(target);
-    bool landed = Succeeded(Graph()->StepVideoFrame(kStepWaitMs));
-    if (landed) {
+    const HRESULT step = Graph()->StepVideoFrame(kStepWaitMs);
+    bool landed = step == S_OK;
+    if (step == S_FALSE) {
+        // The frame held is the last one: the step stays on it.
+        m_stepPosition = position;
+        landed = true;
+    } else if (landed) {
         WaitForSeek();
-        // The frame now held must be the target's: it starts at or before the target
-        // (give or take the rounding of the frame duration) and the next one after it.
         int64_t shown = 0;
-        landed = Succeeded(Graph()->GetVideoPosition(shown)) && shown > held && shown <= target + RoundingSlack(target)
-                 && target < shown + m_frame;
-        m_stepShown = landed ? shown : -1;
-        m_stepTarget = target;
+        landed = Succeeded(Graph()->GetVideoPosition(shown)) && shown > held;
+        // The position is the start of the frame shown, fixed now: read later from the
+        // chain, it could still be the one before the step.
+        m_stepPosition = landed ? FramePosition(shown) : -1;
     }
     m_videoStepped = true;
-    m_pauseAt = -1;
+    m_pausedPlaying = false;
     m_seekBusy = false;
     if (!landed)
         return false;  // the seek puts it right
@@ -500,7 +493,7 @@ bool TTimerNavman::StepToNextFrame(int64_t position, int64_t target)
 
 bool TTimerNavman::Play()
 {
-    m_pauseAt = -1;
+    m_pausedPlaying = false;
     if (m_videoStepped && Graph()->LogicalState() != TFilterState::Running) {
         int64_t p = 0;
         if (ReadPosition(p) && SeekGraph(p)) {
@@ -531,7 +524,7 @@ void TTimerNavman::SeekToStart()
 
 void TTimerNavman::SeekToEnd()
 {
-    SeekTo(m_end - m_frame);
+    SeekTo(m_end);
 }
 
 void TTimerNavman::PreviousScene()
@@ -591,14 +584,25 @@ void TTimerNavman::RefreshPausedFrame()
 
 bool TTimerNavman::ReadPosition(int64_t& position)
 {
+    // After steps of the video renderer alone the chain's position may be the sound's
+    // or the frame's before the step: the position is the frame shown.
+    if (m_videoStepped && m_stepPosition >= 0 && Graph()->LogicalState() != TFilterState::Running) {
+        position = m_stepPosition;
+        return true;
+    }
     if (Failed(Graph()->GetCurrentPosition(position)))
         return false;
-    if (m_videoStepped && position == m_stepShown)
-        position = m_stepTarget;
-    else if (position == m_seekAt)
+    if (position == m_seekAt) {
         position = m_seekTarget;
-    else if (m_pauseAt >= 0 && position == m_pauseAt)
-        position = m_pauseShown;
+    } else if (m_pausedPlaying && Graph()->LogicalState() != TFilterState::Running) {
+        // Paused from playing, the renderer may show the frame after the one the
+        // position (the pause's running time) falls in, and that frame may arrive
+        // after the pause returned: the position is the start of the frame shown, read
+        // each time.
+        const int64_t held = HeldVideoFrameTime();
+        if (held >= 0 && m_frame >= kMinTextFrame)
+            position = FramePosition(held);
+    }
     return true;
 }
 

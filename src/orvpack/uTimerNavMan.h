@@ -157,8 +157,10 @@ private:
     void UpdateSliderRange();
     void WaitForSeek();
     // A one-frame step while paused, by the video renderer's step: true when the frame
-    // after the one held is the frame of the target and is now shown.
+    // after the one held is now shown.
     bool StepToNextFrame(int64_t position, int64_t target);
+    // The position of a frame starting at start (100 ns).
+    int64_t FramePosition(int64_t start) const;
 
     int64_t m_duration = 0;
     int64_t m_frame = 0;
@@ -175,17 +177,12 @@ private:
     bool m_stepBusy = false;
     std::vector<int64_t> m_scenes;
     bool m_videoStepped = false;  // the video renderer stepped alone since the last seek
-    // After a step the renderer holds the frame starting at m_stepShown; the position is
-    // the step's target, as a seek there would read.
-    int64_t m_stepShown = -1, m_stepTarget = 0;
+    int64_t m_stepPosition = -1;  // then: the start of the frame it shows
     // A seek goes a little past its target (see RoundingSlack); the position read there
     // is the target's.
     int64_t m_seekAt = -1, m_seekTarget = 0;
-    // Paused from playing, the renderer may show the frame after the one the position
-    // (the pause's running time, m_pauseAt) falls in: the position read there is the
-    // start of the frame shown. m_pauseVideoAt: the renderer's own position then.
-    int64_t m_pauseAt = -1, m_pauseShown = 0, m_pauseVideoAt = 0;
-    void NoteHeldFrame();
+    // Paused from playing, and neither seeked nor stepped since.
+    bool m_pausedPlaying = false;
     bool ReadPosition(int64_t& position);
     // How far past a target a seek goes so that it lands on the frame the target names:
     // the frame duration is a whole number of 100 ns, so frame k's true start may lie up

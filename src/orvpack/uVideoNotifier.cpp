@@ -3,6 +3,7 @@
 #include "uBoxedRecords.h"
 #include "uBufferMap.h"
 #include "uFlashVideoHeader.h"
+#include "uFrameSpacing.h"
 #include "uMpeg2Header.h"
 #include "uOrvNotifier.h"
 #include "uOrvTransform.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <new>
+#include <vector>
 
 GST_DEBUG_CATEGORY_STATIC(orv_video_notifier_debug);
 #define GST_CAT_DEFAULT orv_video_notifier_debug
@@ -57,9 +59,9 @@ struct TVideoNotifierState {
     int64_t lastDuration = 0;
     TSaut saut;
     // A frame length read off the time stamps, for streams whose caps carry no rate.
-    GstClockTime firstPts = 0, lastPts = 0;
+    std::vector<int64_t> stamps;
     int64_t stampedFrame = 0;
-    int stampedSamples = 0, stampedFrom = 0;
+    size_t stampedFrom = 0;
 
     void Reset()
     {
@@ -73,9 +75,9 @@ struct TVideoNotifierState {
         lastDuration = 0;
         type = TMediaType{};
         saut.Reset();
-        firstPts = lastPts = 0;
+        stamps.clear();
         stampedFrame = 0;
-        stampedSamples = stampedFrom = 0;
+        stampedFrom = 0;
     }
 };
 
@@ -264,61 +266,36 @@ void EndScene(TVideoNotifier* self)
         self->s.saut.Reset();
 }
 
-// A length measured on millisecond stamps is off by up to a millisecond over the run,
-// and k steps multiply the error: the common rates are taken exactly when near enough.
-int64_t SnapToCommonRate(double frame)
-{
-    static constexpr struct {
-        int num, den;
-    } rates[] = {{10, 1},  {12, 1},           {15, 1}, {20, 1},           {24000, 1001}, {24, 1}, {25, 1},
-                 {30000, 1001}, {30, 1}, {48, 1}, {50, 1}, {60000, 1001}, {60, 1},     {120, 1}};
-    double best = 0, bestError = 0.005;
-    for (const auto& r : rates) {
-        const double exact = 10000000.0 * r.den / r.num;
-        const double error = std::abs(frame - exact) / exact;
-        if (error < bestError) {
-            best = exact;
-            bestError = error;
-        }
-    }
-    return std::llround(best > 0 ? best : frame);
-}
-
-// Flash video without metadata has no frame rate in its caps: steps and time codes
-// would count in 100 ns. The time stamps of a run of samples give the frame length:
-// their span over their count, as samples before the decoder may come in decode order
-// and Flash stamps are whole milliseconds. A discontinuity (a seek) starts a new run;
-// the length is refined at 2, 4, 8 and 16 samples of a run.
+// Streams whose caps carry no frame rate (or one no video has): the length of a frame
+// is read off the presentation stamps of the samples, which come in decode order. A
+// discontinuity (a seek) starts a new run; the length is refined at 4, 8 and 16 samples
+// of a run, fewer telling too little with B-frames.
 bool EstimateFrameDuration(TVideoNotifier* self, GstBuffer* buf)
 {
-    constexpr int kSamples = 16;
+    constexpr size_t kSamples = 16;
     TVideoNotifierState& s = self->s;
     if ((s.current.AvgTimePerFrame > 0 && s.stampedFrame == 0) || s.stampedFrom >= kSamples)
         return false;
     const GstClockTime pts = GST_BUFFER_PTS(buf);
     if (!GST_CLOCK_TIME_IS_VALID(pts))
         return false;
-    if (s.stampedSamples == 0 || GST_BUFFER_FLAG_IS_SET(buf, GST_BUFFER_FLAG_DISCONT)) {
-        s.firstPts = s.lastPts = pts;
-        s.stampedSamples = 1;
+    if (GST_BUFFER_FLAG_IS_SET(buf, GST_BUFFER_FLAG_DISCONT))
+        s.stamps.clear();
+    s.stamps.push_back(int64_t(pts));
+    const size_t n = s.stamps.size();
+    if (n < 4 || (n & (n - 1)) != 0 || n <= s.stampedFrom)
         return false;
-    }
-    s.firstPts = std::min(s.firstPts, pts);
-    s.lastPts = std::max(s.lastPts, pts);
-    const int n = ++s.stampedSamples;
-    // Only a longer run than the one that gave the current length refines it.
-    if ((n & (n - 1)) != 0 || n <= s.stampedFrom || s.lastPts <= s.firstPts)
+    const TFrameRate rate = RateOfSpacing(FrameSpacing(s.stamps));
+    if (rate.num <= 0)
         return false;
-    const int64_t frame = SnapToCommonRate(double(s.lastPts - s.firstPts) / 100.0 / double(n - 1));
-    if (frame <= 0)
-        return false;
+    const int64_t frame = (int64_t(10000000) * rate.den + rate.num / 2) / rate.num;
     s.stampedFrom = n;
     if (frame == s.stampedFrame)
         return false;
     s.stampedFrame = frame;
     s.current.AvgTimePerFrame = frame;
     s.current.FrameRate = 10000000.0 / double(frame);
-    GST_DEBUG_OBJECT(self, "no frame rate in the caps: %" G_GINT64_FORMAT " per frame from %d time stamps", frame, n);
+    GST_DEBUG_OBJECT(self, "no frame rate in the caps: %" G_GINT64_FORMAT " per frame from %zu time stamps", frame, n);
     return true;
 }
 

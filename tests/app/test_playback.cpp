@@ -382,7 +382,7 @@ TEST(Playback, ASelectedClipLoadsThenPlaysAndSteps)
     EXPECT_FALSE(rec->Chapitre.isEmpty());
     EXPECT_TRUE(rec->Sequence.contains("2024"));
 
-    // Keys on the picture: Right steps one frame, End goes to end - F, Home back.
+    // Keys on the picture: Right steps one frame, End goes to the last frame, Home back.
     QWidget* picture = f.vidman->Presenter();
     ASSERT_NE(picture, nullptr);
     const int64_t F = f.navman->FrameDuration();
@@ -393,7 +393,7 @@ TEST(Playback, ASelectedClipLoadsThenPlaysAndSteps)
     run.LandsOn("0:00:00:02");
     QTest::keyClick(picture, Qt::Key_End);
     EXPECT_EQ(f.navman->EndTime(), f.navman->Duration() - F);
-    run.LandsOn(TTimerNavman::TimeCodeText(F, f.navman->EndTime() - F));
+    run.LandsOn(TTimerNavman::TimeCodeText(F, f.navman->EndTime()));
     QTest::keyClick(picture, Qt::Key_Home);
     run.LandsOn("0:00:00:00");
     EXPECT_FALSE(f.navman->caPlay->Checked());

@@ -1,6 +1,7 @@
 // cinelune-cli play: its usage errors, and a short play that saves what the window shows;
 // cinelune-cli snapshot: the picture of a file as a bitmap file.
 #include "CliRun.h"
+#include "NumberedClip.h"
 #include "common/TestUtil.h"
 
 #include <QDir>
@@ -91,30 +92,10 @@ TEST(CliSnapshot, WritesTheBitmapOfThePicture)
     EXPECT_EQ(runCli({"snapshot", "/nonexistent.mp4", out}).code, 1);
 }
 
-// Clips whose frames show their own number in binary (ten blocks of 16 pixels on row
-// 60, white for a set bit): the picture written is exactly the frame asked for.
-int FrameNumber(const QImage& picture)
-{
-    int n = 0;
-    for (int bit = 0; bit < 10; ++bit)
-        if (qGray(picture.pixel(bit * 16 + 8, 60)) > 128)
-            n |= 1 << bit;
-    return n;
-}
-
+// The picture written is exactly the frame asked for.
 QString NumberedClip(const QString& name, const QString& rate, const QStringList& codec)
 {
-    const QString dir = testutil::fixtureDir() + "/cli";
-    QDir().mkpath(dir);
-    return testutil::MakeOnce(dir + "/" + name, [&](const QString& tmp) {
-        QProcess p;
-        p.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                      "color=c=black:s=160x120:r=" + rate
-                                          + ",geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)))\\,235\\,16)':cb=128:cr=128",
-                                      "-t", "3"}
-                              + codec + QStringList{tmp});
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    });
+    return numbered::Clip(name, QStringList{"-f", "lavfi", "-i", numbered::Source(rate), "-t", "3"} + codec);
 }
 
 // A video stream that decodes to nothing: the command stops as soon as the chain says
@@ -186,7 +167,7 @@ TEST(CliSnapshot, WritesExactlyTheFrameAskedFor)
         EXPECT_EQ(r.out.trimmed(), QString("%1 160x120").arg(c.code));
         const QImage image(out, "PNG");
         ASSERT_EQ(image.size(), QSize(160, 120));
-        EXPECT_EQ(FrameNumber(image), c.frame);
+        EXPECT_EQ(numbered::FrameNumber(image), c.frame);
     }
     // Flipped as the presenter shows it: frame 1 has only its first block white.
     ASSERT_EQ(runCli({"snapshot", ps, out, "--frames", "1", "--flip-horizontal"}).code, 0);
@@ -194,7 +175,7 @@ TEST(CliSnapshot, WritesExactlyTheFrameAskedFor)
     EXPECT_GT(qGray(flipped.pixel(160 - 8, 60)), 128);
     EXPECT_LT(qGray(flipped.pixel(8, 60)), 128);
     ASSERT_EQ(runCli({"snapshot", ps, out, "--frames", "1", "--flip-vertical"}).code, 0);
-    EXPECT_EQ(FrameNumber(QImage(out, "PNG").mirrored(false, true)), 1);
+    EXPECT_EQ(numbered::FrameNumber(QImage(out, "PNG").mirrored(false, true)), 1);
 }
 
 } // namespace

@@ -64,15 +64,19 @@ struct NumberedPlayer {
         return settled ? FrameNumber(video.LatestFrame()) : -2;
     }
 
-    // Plays for ms, pauses, and returns the number of the frame shown then.
+    // Plays on for about ms of the stream, pauses, and returns the number of the frame
+    // shown then.
     int PlayThenPause(int ms)
     {
+        const int64_t from = video.HeldFrameTime();
         man.Play();
-        QThread::msleep(ms);
+        const bool played = graphtest::WaitFor([&] { return video.HeldFrameTime() >= from + ms * 10000; }, 20000);
         man.Pause();
-        if (!graphtest::WaitFor([&] { return video.HeldFrameTime() >= 0; }))
+        // The frame held once paused, converted.
+        if (!played || !graphtest::WaitFor([&] {
+                return video.HeldFrameTime() >= 0 && video.FrameSerial() == video.FramesReceived();
+            }))
             return -2;
-        QThread::msleep(100);  // the paused frame is converted
         return FrameNumber(video.LatestFrame());
     }
 };
@@ -157,11 +161,11 @@ TEST_P(AccurateSeek, SeeksAndStepsShowTheFrameOfThePosition)
     EXPECT_EQ(frameAt(p.man.RefreshPosition()), shown);
     EXPECT_EQ(p.man.LastTimeText(), TTimerNavman::TimeCodeText(F, shown * F));
     EXPECT_EQ(p.After([&] { p.man.naAvanceFrame->Execute(); }), shown + 1);
-    // The length covers the last frame, and the last reachable position (two frame
-    // durations before it) shows the frame that contains it.
+    // The length covers the last frame, and the end shows it.
     const int frames = int(std::lround(4 * kind.fps));
     EXPECT_EQ(p.man.DurationText(), TTimerNavman::TimeCodeText(F, frames * F));
-    EXPECT_EQ(p.After([&] { p.man.naAvanceFin->Execute(); }), frameAt(p.man.EndTime() - F));
+    EXPECT_EQ(p.After([&] { p.man.naAvanceFin->Execute(); }), frames - 1);
+    EXPECT_EQ(p.man.LastTimeText(), TTimerNavman::TimeCodeText(F, (frames - 1) * F));
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, AccurateSeek,

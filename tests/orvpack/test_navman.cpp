@@ -178,7 +178,7 @@ TEST_F(NavClip, EveryStepLandsWhereTheArithmeticSays)
         bool shift;
         int64_t expected;
     };
-    const int64_t last = D - 2 * F;  // the last reachable position
+    const int64_t last = D - F;  // the last frame
     const Step steps[] = {
         {n.naAvanceFrame, false, F},
         {n.naAvance10Frames, false, 11 * F},
@@ -190,7 +190,7 @@ TEST_F(NavClip, EveryStepLandsWhereTheArithmeticSays)
         {n.naRecule10Frames, false, 9 * F},
         {n.naRecule10Secondes, false, 0},  // clamped to the start
         {n.naAvanceFin, false, last},
-        {n.naAvanceSeconde, false, last},  // clamped to end - F
+        {n.naAvanceSeconde, false, last},  // clamped to the last frame
         {n.naAvanceMinute, false, last},
         {n.naReculeSeconde, false, last - 10000000},
         {n.naAvanceTrack, true, last},     // Shift: the end

@@ -154,7 +154,7 @@ TEST(DVScenes, SceneStepsJumpBetweenTheRecordings)
 
     n.SeekToStart();
     Settled(n);
-    const int64_t last = n.Duration() - 2 * F;  // the last reachable position
+    const int64_t last = n.Duration() - F;  // the last frame
     struct Step {
         TNopeAction* action;
         bool shift;
@@ -189,7 +189,7 @@ TEST(DVScenes, SceneStepsJumpBetweenTheRecordings)
     ASSERT_TRUE(n.Pause());
     ASSERT_TRUE(graphtest::WaitFor([&] { return n.FrameDuration() == kPalFrame; }));
     n.naAvanceScene->Execute();
-    EXPECT_EQ(Settled(n), n.Duration() - 2 * F);
+    EXPECT_EQ(Settled(n), n.Duration() - F);
 }
 
 // A boundary posted by a chain that has been reset since is not this file's.
