@@ -395,7 +395,8 @@ TEST_F(FileBoxTest, PasteTakesFileUrlsAndIgnoresText)
     clip->setText(path("c/a.mp4"));
     box->naPasteFiles->Execute();
     waitIdle();
-    EXPECT_EQ(log, QStringList({"start", "end"}));
+    // Text alone is nothing to list: no job starts (a running one would go on).
+    EXPECT_EQ(log, QStringList());
     EXPECT_EQ(box->Count(), 0);
 
     auto* data = new QMimeData;

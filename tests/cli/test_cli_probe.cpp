@@ -166,7 +166,7 @@ TEST(CliProbe, CompressedAudioShowsItsBitRate)
         {"probe_mp2.mpg",
          {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", sine, "-t", "1", "-c:v",
           "mpeg2video", "-c:a", "mp2", "-b:a", "192k", "-f", "vob"},
-         "audio: MPEG 48000 Hz 192 Kbit/s mono\n"},
+         "audio: MPEG Audio 48000 Hz 192 Kbit/s mono\n"},
         // Elementary files without such tags: the file's size over its length.
         {"probe_128k.aac", {"-f", "lavfi", "-i", sine, "-t", "2", "-c:a", "aac", "-b:a", "128k"},
          "audio: AAC 48000 Hz 1[23]\\d Kbit/s mono\n"},

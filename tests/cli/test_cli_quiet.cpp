@@ -89,8 +89,9 @@ TEST(CliQuiet, ProbeOfAFileItCannotPlaySaysWhy)
     const CliResult r = runCli({"probe", text}, 20000, BareEnvironment());
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.startsWith("result: 4")) << r.out.toStdString();
-    // Our line, then GStreamer's reason, naming the element that gave it.
-    EXPECT_TRUE(r.err.contains("cinelune-cli probe: '" + text + "' cannot be read\n")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("cinelune-cli probe: This appears to be a text file (")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("GstParseBin")) << r.err.toStdString();
+    // One line, in plain words; GStreamer's own text stays in the debug categories.
+    EXPECT_TRUE(r.err.contains("cinelune-cli probe: impossible de lire « " + text
+                               + " » : le format du fichier n'est pas reconnu\n")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("cinelune-cli probe:"), 1) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("GstParseBin")) << r.err.toStdString();
 }
