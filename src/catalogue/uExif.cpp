@@ -181,10 +181,11 @@ QStringList ExifReadableLines(const QStringList& lines)
     return lines;
 }
 
+// Matroska dates come with nanoseconds, which only make the line wrap.
 QString ExifReadableValue(const QString& value)
 {
     static const QRegularExpression dateTime(
-        QStringLiteral("^(\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d(?:\\.\\d+)?)(?:[+-]\\d\\d:\\d\\d|Z)?$"));
+        QStringLiteral("^(\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d)(?:\\.\\d+)?(?:[+-]\\d\\d:\\d\\d|Z)?$"));
     const QRegularExpressionMatch m = dateTime.match(value);
     if (!m.hasMatch())
         return value;

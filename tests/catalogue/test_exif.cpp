@@ -217,6 +217,25 @@ TEST(ExifText, TagLookup)
     EXPECT_EQ(GetExifValue("Image", {}), "");
 }
 
+// Dates read as a person reads them: no zone, no fraction of a second, no 1904.
+TEST(ExifText, ReadableDates)
+{
+    const struct {
+        const char* printed;
+        const char* shown;
+    } cases[] = {
+        {"2021:03:05 10:11:12+01:00", "2021:03:05 10:11:12"},
+        {"2026:12:17 03:04:04.129366993904114Z", "2026:12:17 03:04:04"},
+        {"2017:05:06 07:08:09Z", "2017:05:06 07:08:09"},
+        {"1904:01:01 00:00:00", "0000:00:00 00:00:00"},
+        {"0000:00:00 00:00:00", "0000:00:00 00:00:00"},
+        {"2.02 s", "2.02 s"},
+        {"2021:03:05", "2021:03:05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExifReadableValue(c.printed), c.shown) << c.printed;
+}
+
 TEST(ExifText, SummaryAndFullMarkup)
 {
     const QString emptySummary =
