@@ -71,6 +71,16 @@ void ShowItemInFileManager(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
+// A question or an error about a file: names are shown as they are, never as markup.
+QMessageBox::StandardButton AskBox(QMessageBox::Icon icon, const QString& line1, const QString& line2,
+                                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
+{
+    QMessageBox box(icon, QCoreApplication::applicationName(), line1 + u'\n' + line2, buttons);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(byDefault);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 TFichierManDialogs QtDialogs()
 {
     TFichierManDialogs d;
@@ -91,13 +101,12 @@ TFichierManDialogs QtDialogs()
         return true;
     };
     d.AskYesNo = [](const QString& line1, const QString& line2) {
-        return QMessageBox::warning(nullptr, QCoreApplication::applicationName(), line1 + u'\n' + line2,
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        return AskBox(QMessageBox::Warning, line1, line2, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                == QMessageBox::Yes;
     };
     d.AskSave = [](const QString& line1, const QString& line2) {
-        switch (QMessageBox::warning(nullptr, QCoreApplication::applicationName(), line1 + u'\n' + line2,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        switch (AskBox(QMessageBox::Warning, line1, line2, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       QMessageBox::Yes)) {
         case QMessageBox::Yes:
             return TSaveAnswer::Save;
         case QMessageBox::No:
@@ -107,7 +116,7 @@ TFichierManDialogs QtDialogs()
         }
     };
     d.ShowError = [](const QString& line1, const QString& line2) {
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), line1 + u'\n' + line2);
+        AskBox(QMessageBox::Critical, line1, line2, QMessageBox::Ok, QMessageBox::Ok);
     };
     d.BrowseFolder = [](const QString& title, QString& folder) {
         const QString chosen = QFileDialog::getExistingDirectory(nullptr, title, folder);
@@ -155,8 +164,8 @@ const TActionTable<TFichierMan>& TFichierMan::ActionTable()
                                                                        m.m_initialDir, m.m_dialogFilter, v);
                    },
                    .HookApply = [](M& m, const QString& v) {
-                       if (m.CloseFile())
-                           m.OpenFile(v);
+                       // Not closed first: a file that cannot be read keeps the page as it was.
+                       m.OpenInstead(v);
                    }},
         TActionRow{ORV_ACTION(M, waCurrentFileName), .ScriptName = "CurrentScriptName", .Caption = "Fichier Courant",
                    .Hint = "Fichier courant actuellement ouvert", .ApplyWhenLoad = true,
@@ -352,12 +361,18 @@ bool TFichierMan::CanOpen(const QString& name) const
 
 void TFichierMan::OpenFile(QString name)
 {
-    if (!CanOpen(name))
+    if (name.isEmpty() || (OnTestExtension && !OnTestExtension(ExtOf(name).toLower(), name)))
         return;
+    // Read before anything changes: a file that cannot be read (gone, or unreadable,
+    // since it was chosen) leaves the name, the text and the flag as they were, so a
+    // later save cannot write the old text under the new name.
+    if (!QFileInfo(name).isFile() || (OnOpenFile && !OnOpenFile(name))) {
+        if (OnErrorOpenFile)
+            OnErrorOpenFile(name);
+        return;
+    }
     waCurrentFileName->SetValue(name);
     m_state = TFichierState::Open;
-    if (OnOpenFile && !OnOpenFile(name) && OnErrorOpenFile)
-        OnErrorOpenFile(name);
     RememberDiskState();
     PutRecentFirst(name);
     m_modified = false;
@@ -449,7 +464,7 @@ bool TFichierMan::SaveFileAs(QString name)
 void TFichierMan::PasteFile()
 {
     const QString file = FirstClipboardFile(QApplication::clipboard()->mimeData());
-    if (!file.isEmpty())
+    if (CanOpen(file))
         OpenFile(file);
 }
 

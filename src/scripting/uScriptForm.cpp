@@ -167,13 +167,31 @@ void TScriptForm::CreateActions()
     };
     ficman_script->OnOpenFile = [this](const QString& name) {
         QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcScripting) << "opening the script" << name << "failed:" << file.errorString();
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+            m_openError = file.errorString();
             return false;
         }
-        Editor->setText(DecodeScript(file.readAll()));
+        Editor->setText(DecodeScript(bytes));
         SetStatus(QFileInfo(name).fileName(), QStringLiteral("Ouvert"));
         ColourEditor(false);
+        return true;
+    };
+    ficman_script->OnErrorOpenFile = [this](const QString& name) {
+        // The page keeps its text and its name; said twice, as a failed save is.
+        const QFileInfo info(name);
+        const QString error = info.isDir()        ? QStringLiteral("c'est un dossier")
+                              : !info.exists()    ? QStringLiteral("fichier introuvable")
+                              : m_openError.isEmpty() ? QStringLiteral("lecture impossible")
+                                                      : m_openError;
+        m_openError.clear();
+        qCWarning(lcScripting) << "opening the script" << name << "failed:" << error;
+        SetStatus(info.fileName() + QStringLiteral(" : ") + error, QStringLiteral("Non ouvert"));
+        if (ficman_script->Dialogs.ShowError)
+            ficman_script->Dialogs.ShowError(QStringLiteral("Le fichier n'a pas pu être ouvert:"),
+                                             name + QStringLiteral(" (") + error + u')');
         return true;
     };
     ficman_script->OnSaveFile = [this](const QString& name) {

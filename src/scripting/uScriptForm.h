@@ -98,6 +98,7 @@ private:
     void AppendLine(const QString& line);
 
     TOrvScript* m_ownHost = nullptr;
+    QString m_openError;  // why the last read of a file failed, for its report
     QPointer<TOrvScript> m_host;
     QWidget* m_client = nullptr;
     QLabel *m_status0 = nullptr, *m_status1 = nullptr;

@@ -14,6 +14,7 @@
 #include "app/uOpenFromOutside.h"
 #include "app/uScreenSaver.h"
 #include "app/uSingleInstance.h"
+#include "platform/uHive.h"
 #include "catalogue/uBaseSRFichiers.h"
 #include "catalogue/uBlocsFrame.h"
 #include "catalogue/uOrvFileBox.h"
@@ -30,6 +31,9 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QDBusVariant>
 #include <QDir>
 #include <QDropEvent>
@@ -45,6 +49,9 @@
 #include <memory>
 
 namespace {
+
+// Where the window notes, once painted, how the program is to be scaled.
+const QString kCompatLayers = QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers");
 
 const QString kService = QStringLiteral("org.mpris.MediaPlayer2.cinelune");
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -432,8 +439,19 @@ TEST(Desktop, WithoutASessionBusTheProgramStartsAndSaysSoOnce)
         err += p.readAllStandardError();
         return err.contains("no session bus") || p.state() == QProcess::NotRunning;
     }, 30000);
-    // It keeps running: the window is up without the desktop's services.
-    QTest::qWait(300);
+    // It keeps running: the window is up without the desktop's services. Its first
+    // paint leaves a mark in its own settings file, read here as the program writes it.
+    const QString hiveFile = home.path() + "/.config/Orvalis/registry.db3";
+    const auto painted = [&] {
+        if (!QFile::exists(hiveFile))
+            return false;
+        THive hive(hiveFile);
+        QStringList names;
+        hive.ValueNames(hive.OpenKey(kCompatLayers), names);
+        return names.contains(QFileInfo(CINELUNE_EXE).canonicalFilePath())
+               || names.contains(QFileInfo(CINELUNE_EXE).absoluteFilePath());
+    };
+    EXPECT_TRUE(WaitFor([&] { return painted() || p.state() == QProcess::NotRunning; }, 30000));
     err += p.readAllStandardError();
     EXPECT_EQ(p.state(), QProcess::Running) << err.toStdString();
     p.kill();
@@ -446,9 +464,14 @@ TEST(Desktop, TheScreenSaverIsLeftAloneWhenTheDesktopHasNone)
 {
     TPrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty());
-    TScreenSaverInhibitor saver(bus.Connect("player"));
+    QDBusConnection saverBus = bus.Connect("player");
+    TScreenSaverInhibitor saver(saverBus);
     saver.SetInhibited(true);
-    QTest::qWait(50);
+    // A round trip on the same connection: an answer to the request, had one been
+    // sent, is delivered before the answer to this later call.
+    QDBusPendingCallWatcher later(saverBus.interface()->asyncCall("GetId"));
+    QSignalSpy answered(&later, &QDBusPendingCallWatcher::finished);
+    ASSERT_TRUE(testutil::WaitForSignals(answered));
     EXPECT_FALSE(saver.Inhibited());
     saver.SetInhibited(false);
     // And without any bus.

@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
@@ -437,12 +438,15 @@ TEST(Playback, MessagesForAudioOnlyMissingAndCorruptFiles)
     EXPECT_TRUE(run.Markup().contains("Vérifiez si le disque " + mount + " est connecté"));
     EXPECT_FALSE(f.NavBar->isVisible());
     EXPECT_TRUE(f.VideoFrame->labFileName->text().isEmpty());
-    QTest::qWait(100);
+    EXPECT_FALSE(f.BuildThread()->Event().IsSet());
+    EXPECT_FALSE(f.BuildThread()->Building());
     EXPECT_EQ(f.BuildThread()->Builds(), 1);
 
-    // A corrupt file: cannot be read; the record stays the selected one.
+    // A corrupt file: cannot be read; the record stays the selected one. Its build is
+    // the second: none ran for the missing file before it.
     run.Select(corrupt);
     ASSERT_TRUE(run.Settled(2));
+    EXPECT_EQ(f.BuildThread()->Builds(), 2);
     EXPECT_EQ(f.BuildThread()->Result(), 4);
     EXPECT_EQ(f.VideoFrame->Message(), vmCannotRead);
     EXPECT_EQ(run.Markup(), TVideoFrame::MessageMarkup(vmCannotRead, "abime.mp4"));
@@ -667,7 +671,13 @@ TEST(Playback, ANewerSelectionOrAClearDropsTheFinishStillWaiting)
     run.Select(a);
     ASSERT_TRUE(takenOver(++builds));
     f.box->naVider->Execute();
-    QTest::qWait(400);
+    // The finish was driven by the chain's pictures and its poll: once the build is
+    // idle, the pictures posted before the clear are handled and a timer longer than
+    // the poll, started after it, has fired, a finish still armed would have shown.
+    ASSERT_TRUE(WaitFor([&] { return !f.BuildThread()->Building() && !f.BuildThread()->Event().IsSet(); }));
+    bool pollPassed = false;
+    QTimer::singleShot(50, &f, [&] { pollPassed = true; });
+    ASSERT_TRUE(WaitFor([&] { return pollPassed; }));
     EXPECT_EQ(f.VideoFrame->Message(), vmWelcome);
     EXPECT_FALSE(f.VideoFrame->PanelVideo->isVisible());
     EXPECT_FALSE(f.NavBar->isVisible());

@@ -275,7 +275,13 @@ TEST_F(ExifPoolTest, CancelStopsWaitingAndStoppingKillsAFileUnderWay)
     {
         TExifPool pool(tool, 60000, 2, &cancel);
         pool.Ahead(path("h/hang.mp4"));
-        QThread::msleep(300);
+        // Under way: a process of the pool hangs on the file.
+        ASSERT_TRUE(testutil::WaitFor([] {
+            for (const QString& child : exiftoolChildren())
+                if (child.contains("sleep"))
+                    return true;
+            return false;
+        }));
         cancel = true;
         QStringList lines{"kept"};
         EXPECT_TRUE(pool.Run(path("h/hang.mp4"), lines));

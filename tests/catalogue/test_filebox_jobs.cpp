@@ -3,6 +3,7 @@
 #include "test_filebox_fixture.h"
 
 #include "catalogue/uExifPool.h"
+#include "platform/uDates.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -133,7 +134,8 @@ TEST_F(FileBoxTest, UnchangedFilesAreNotReadAgainChangedOnesAre)
 
     box->ClearList();
     EXPECT_EQ(box->Count(), 0);
-    QThread::msleep(20);
+    // The next listing's time must be a later one than the first listing's.
+    ASSERT_TRUE(testutil::WaitFor([&] { return NowOle() > firstWrite; }));
     // The handler still gets whole records, as stored, when nothing had to be read.
     QStringList seen;
     box->OnOpenFileFound = [&](TBaseSRFichier* r) {
@@ -212,7 +214,7 @@ TEST_F(FileBoxTest, RelistingAFullFolderReadsOnlyNewAndChangedFiles)
     ASSERT_EQ(sqlite3_step(s.get()), SQLITE_ROW);
     const double before = sqlite3_column_double(s.get(), 0);
     s.reset();
-    QThread::msleep(20);
+    ASSERT_TRUE(testutil::WaitFor([&] { return NowOle() > before; }));
 
     QStringList seen;
     QString comment;  // the handler gets an unchanged file's row as stored

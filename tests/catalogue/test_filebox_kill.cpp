@@ -96,15 +96,11 @@ TEST_F(FileBoxTest, KilledListingLeavesASoundCatalogueThatTheNextListingComplete
 
     // Wait until some records are committed, then kill without warning.
     int seen = 0;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60000 && child.state() == QProcess::Running) {
+    testutil::WaitFor([&] {
         if (QFile::exists(db))
             seen = std::max(seen, rowsOf(db));
-        if (seen >= 3)
-            break;
-        QThread::msleep(20);
-    }
+        return seen >= 3 || child.state() != QProcess::Running;
+    }, 60000);
     const auto childSaid = [&] {
         QFile f(childLog);
         return f.open(QIODevice::ReadOnly) ? f.readAll().right(4000).toStdString() : std::string();

@@ -7,7 +7,13 @@
 #include "scripting/uScriptForm.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
@@ -318,4 +324,118 @@ TEST(ScriptForm, OpenAndSaveGoThroughTheEditor)
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), "begin\n  showmessage('été');\nend.\n// two");
+}
+
+// A file asked about, then gone or turned into a folder before it is read: the page
+// keeps its text, its name and its flag, says why, and a save still goes to its own file.
+TEST(ScriptForm, AFileThatCannotBeReadLeavesThePageAsItWas)
+{
+    enum class Way { Open, Recent, Drop };
+    const struct {
+        const char* name;
+        Way way;
+        bool folder;
+    } cases[] = {
+        {"Ouvrir, parti", Way::Open, false},     {"Ouvrir, dossier", Way::Open, true},
+        {"récent, parti", Way::Recent, false},   {"récent, dossier", Way::Recent, true},
+        {"déposé, parti", Way::Drop, false},     {"déposé, dossier", Way::Drop, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString mine = dir.filePath("macro.txt"), other = dir.filePath("autre.txt");
+        for (const QString& n : {mine, other}) {
+            QFile file(n);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("begin\nend.");
+        }
+        TScriptForm f;
+        f.ficman_script->OpenFile(other);
+        f.ficman_script->OpenFile(mine);
+        ASSERT_EQ(f.ficman_script->waRecentFilename2->Value(), other);
+        f.Editor->append("// à garder");
+        const QString text = f.EditorText();
+        ASSERT_TRUE(f.ficman_script->Modified());
+
+        QStringList asked, errors;
+        f.ficman_script->Dialogs.AskSave = [&](const QString& a, const QString&) {
+            asked << a;
+            EXPECT_TRUE(QFile::remove(other));
+            if (c.folder) {
+                EXPECT_TRUE(QDir().mkdir(other));
+            }
+            return TSaveAnswer::Discard;
+        };
+        f.ficman_script->Dialogs.ShowError = [&](const QString& a, const QString& b) { errors << a + ' ' + b; };
+        switch (c.way) {
+        case Way::Open:
+            f.ficman_script->waOpenFile->SetValue(other);
+            break;
+        case Way::Recent:
+            f.ficman_script->naRecent2->Execute();
+            break;
+        case Way::Drop: {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(other)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.Editor->viewport(), &enter);
+            QDropEvent e(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.Editor->viewport(), &e);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
+            break;
+        }
+        }
+        EXPECT_EQ(asked, QStringList{"Voulez-vous sauver le fichier ouvert ?"});
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith("Le fichier n'a pas pu être ouvert: " + other + " (")) << errors[0].toStdString();
+        EXPECT_EQ(f.ficman_script->CurrentFile(), mine);
+        EXPECT_EQ(f.EditorText(), text);
+        EXPECT_TRUE(f.ficman_script->Modified());
+        EXPECT_TRUE(f.StatusText(0).startsWith("autre.txt : ")) << f.StatusText(0).toStdString();
+        EXPECT_EQ(f.StatusText(1), "Non ouvert");
+
+        // Ctrl+S writes the kept text into its own file, and nothing where the other was.
+        f.ficman_script->naSaveFile->Execute();
+        EXPECT_FALSE(f.ficman_script->Modified());
+        QFile saved(mine);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(saved.readAll()), text);
+        EXPECT_EQ(QFileInfo(other).isDir(), c.folder);
+        EXPECT_FALSE(QFileInfo(other).isFile());
+    }
+}
+
+// The questions show a file's name as it is: markup in it is no markup.
+TEST(ScriptForm, AQuestionShowsAFileNameLiterally)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("<b>gras<i> & co.txt");
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("begin\nend.");
+    file.close();
+    TScriptForm f;
+    f.ficman_script->OpenFile(name);
+    ASSERT_EQ(f.ficman_script->CurrentFile(), name);
+    f.Editor->append("// plus");
+    // Another program writes the file: the save asks before overwriting it.
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\n// ailleurs\n");
+    file.close();
+
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer::singleShot(0, &f, [&] {
+        QMessageBox* box = nullptr;
+        if (!QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); },
+                             30000))
+            return;
+        format = box->textFormat();
+        shown = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    f.ficman_script->naSaveFile->Execute();
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(shown.contains(name)) << shown.toStdString();
+    EXPECT_TRUE(f.ficman_script->Modified());  // "Non": nothing written
 }
