@@ -316,8 +316,11 @@ TEST(Windows, TheMainWindowReopensWhereItWas)
         if (round == 0) {
             const QPoint to = w.pos() + QPoint(13, 17);
             w.move(to);
-            // The frame follows the inside a moment later under a window manager.
+            // The frame follows the inside a moment later under a window manager, which
+            // may still be placing the new window: the move is made again until it holds.
             ASSERT_TRUE(QTest::qWaitFor([&] {
+                if (w.pos() != to)
+                    w.move(to);
                 return w.pos() == to && w.frameGeometry() == w.geometry().marginsAdded(FrameMargins(&w));
             }, 30000)) << Text(w.frameGeometry()) << ", the inside " << Text(w.geometry());
             first = w.frameGeometry();

@@ -35,7 +35,7 @@ public:
         // once it accepts clients.
         m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                                 QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1280x1024x24")});
+                                                QStringLiteral("1280x1024x24"), QStringLiteral("-noreset")});
         if (!m_server.waitForStarted(60000))
             return Fail(QStringLiteral("Xvfb cannot start: ") + m_server.errorString());
         QByteArray number;
@@ -50,6 +50,11 @@ public:
         if (!ready || !ok)
             return Fail(QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_server.readAllStandardError()));
         m_display = QStringLiteral(":%1").arg(n);
+        // The number can come a moment before the server answers its first client.
+        if (!QTest::qWaitFor([&] { return m_server.state() == QProcess::NotRunning || RootAnswers(); }, 60000)
+            || m_server.state() == QProcess::NotRunning)
+            return Fail(QStringLiteral("Xvfb on %1 does not answer: ").arg(m_display)
+                        + QString::fromLocal8Bit(m_server.readAllStandardError()));
 
         m_wm.setProcessEnvironment(Environment());
         m_wm.setProcessChannelMode(QProcess::MergedChannels);
@@ -81,14 +86,20 @@ private:
         m_error = why;
         return false;
     }
-    bool WindowManagerAnnounced() const
+    // What xprop reads of the root window, empty when the server does not answer.
+    QByteArray RootProperty(const QString& name) const
     {
         QProcess xprop;
         xprop.setProcessEnvironment(Environment());
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        if (!xprop.waitForFinished(30000))
-            return false;
-        return xprop.exitCode() == 0 && xprop.readAllStandardOutput().contains("window id");
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
+        if (!xprop.waitForFinished(30000) || xprop.exitCode() != 0)
+            return QByteArray();
+        return xprop.readAllStandardOutput();
+    }
+    bool RootAnswers() const { return !RootProperty(QStringLiteral("_XKB_RULES_NAMES")).isEmpty(); }
+    bool WindowManagerAnnounced() const
+    {
+        return RootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).contains("window id");
     }
 
     QProcess m_server;
