@@ -84,6 +84,9 @@ void Tmainform::SelectAndPlay(int position)
     // 2. The data view and the counts.
     DataFrame->ShowRecord(*m_current);
     RefreshCounts();
+    // The picture goes on in the separate window: its notice names this record.
+    if (vidman->caExternalPreview->Checked())
+        VideoFrame->NameInExternalNotice(QFileInfo(file).fileName());
 
     if (!open) {
         // 3. Nothing of the previous file shows meanwhile.

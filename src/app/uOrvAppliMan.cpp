@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // Settings and process-wide texts
@@ -481,10 +482,12 @@ void TOrvAppliMan::BuildAboutTexts()
 TRect TOrvAppliMan::DefaultFormRect() const
 {
     QScreen* screen = m_winControl && m_winControl->screen() ? m_winControl->screen() : QGuiApplication::primaryScreen();
-    const QSize s = screen ? screen->geometry().size() : QSize(0, 0);
+    const QRect area = screen ? screen->availableGeometry() : QRect();
     const QSize w = m_winControl ? m_winControl->size() : QSize(0, 0);
-    const int left = (s.width() - w.width()) / 2;
-    const int top = (s.height() - w.height()) / 2;
+    // Centred; a window larger than the screen keeps its title bar and left edge in
+    // sight instead.
+    const int left = area.left() + std::max(0, (area.width() - w.width()) / 2);
+    const int top = area.top() + std::max(0, (area.height() - w.height()) / 2);
     return TRect{left, top, left + w.width(), top + w.height()};
 }
 

@@ -318,10 +318,15 @@ QString TVideoFrame::ExternalNoticeMarkup(const QString& fileName)
 
 void TVideoFrame::ShowExternalNotice(const QString& fileName)
 {
-    leExternalPreview->SetRichText(ExternalNoticeMarkup(fileName));
+    NameInExternalNotice(fileName);
     CentreNotice();
     leExternalPreview->show();
     leExternalPreview->raise();
+}
+
+void TVideoFrame::NameInExternalNotice(const QString& fileName)
+{
+    leExternalPreview->SetRichText(ExternalNoticeMarkup(fileName));
 }
 
 void TVideoFrame::HideExternalNotice()

@@ -102,6 +102,8 @@ public:
     // file name part of the record's path.
     void ShowExternalNotice(const QString& fileName);
     void HideExternalNotice();
+    // The notice names another record, where it stands.
+    void NameInExternalNotice(const QString& fileName);
     static QString ExternalNoticeMarkup(const QString& fileName);
     // A link of the notice was clicked ("retour").
     std::function<void(const QString& link)> OnExternalLink;

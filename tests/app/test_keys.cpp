@@ -12,6 +12,7 @@
 #include "app/uOrvAppliMan.h"
 #include "app/uVideoFrame.h"
 #include "catalogue/uOrvFileBox.h"
+#include "common/TestXServer.h"
 #include "orvpack/uPreviewForm.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoMan.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMap>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,11 @@ bool Framed(QWidget& w)
         return !FrameMargins(&w).isNull() && !w.findChild<QObject*>(QStringLiteral("FrameCorner"))
                && w.frameGeometry() != w.geometry();
     });
+}
+
+std::string Text(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
 // Sends a key sequence of one chord as a user types it.
@@ -297,8 +304,6 @@ TEST(Windows, QuitterEndsTheProgramWhateverIsOpen)
 // Frames exist only under a window manager: run it under Xvfb with openbox.
 TEST(Windows, TheMainWindowReopensWhereItWas)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a window manager's frame (QT_QPA_PLATFORM=xcb under Xvfb with openbox)";
     QTemporaryDir dir;
     ClearStores();
     QRect first;
@@ -311,14 +316,37 @@ TEST(Windows, TheMainWindowReopensWhereItWas)
         if (round == 0) {
             const QPoint to = w.pos() + QPoint(13, 17);
             w.move(to);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.pos() == to; }));
+            // The frame follows the inside a moment later under a window manager, which
+            // may still be placing the new window: the move is made again until it holds.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                if (w.pos() != to)
+                    w.move(to);
+                return w.pos() == to && w.frameGeometry() == w.geometry().marginsAdded(FrameMargins(&w));
+            }, 30000)) << Text(w.frameGeometry()) << ", the inside " << Text(w.geometry());
             first = w.frameGeometry();
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry() == first; }))
-                << "the frame is at " << w.frameGeometry().x() << "," << w.frameGeometry().y() << " not "
-                << first.x() << "," << first.y();
+                << "the frame is " << Text(w.frameGeometry()) << " not " << Text(first) << ", the inside "
+                << Text(w.geometry());
         }
     }
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return;
+    // The same rounds again where a window manager puts a title bar above the window:
+    // this test alone, in a program of its own on a private X server.
+    testutil::TXServer x;
+    ASSERT_TRUE(x.Start()) << x.Error().toStdString();
+    QProcess rounds;
+    rounds.setProcessEnvironment(x.Environment());
+    rounds.setProcessChannelMode(QProcess::MergedChannels);
+    rounds.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=Windows.TheMainWindowReopensWhereItWas")});
+    ASSERT_TRUE(rounds.waitForFinished(240000)) << "the rounds under X did not end";
+    const QByteArray out = rounds.readAll();
+    EXPECT_EQ(rounds.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(rounds.exitCode(), 0) << out.toStdString();
+    // It ran under X and did not skip.
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 // The separate window opens whole on the main window's screen, its title bar in

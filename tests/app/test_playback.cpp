@@ -524,7 +524,8 @@ TEST(Playback, SeparateWindowShowsItsNoticeAndComesBack)
     TPlayerRun run;
     Tmainform& f = *run.form;
     const QString clip = CopyInto(source, run.dir.path(), "Sortie.mp4");
-    run.List({clip});
+    const QString other = CopyInto(source, run.dir.path(), "Suite & fin.mp4");
+    run.List({clip, other});
     run.Select(clip);
     ASSERT_TRUE(run.Settled(1));
 
@@ -561,6 +562,16 @@ TEST(Playback, SeparateWindowShowsItsNoticeAndComesBack)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     QTest::keyClick(&f, Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_TRUE(f.vidman->caExternalPreview->Checked());
+
+    // Another record selected meanwhile: the notice and the window name it.
+    run.Select(other);
+    ASSERT_TRUE(run.Settled(2));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->RichText(), TVideoFrame::ExternalNoticeMarkup("Suite & fin.mp4"));
+    EXPECT_TRUE(notice->PlainText().startsWith("La vidéo Suite & fin.mp4\r\n"));
+    EXPECT_EQ(f.vidman->PreviewForm()->windowTitle(), other);
+    EXPECT_TRUE(f.vidman->PreviewForm()->PanelVideoExterne->isVisible());
+
     QTest::keyClick(&f, Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_FALSE(f.vidman->caExternalPreview->Checked());
 }

@@ -115,12 +115,13 @@ TEST(Shell, FirstStartIsCentredAtTheDesignSize)
     Tmainform& w = *run.form;
     EXPECT_EQ(w.gp->Mode(), spNone);
     EXPECT_EQ(w.size(), QSize(Tmainform::DesignWidth, Tmainform::DesignHeight));
-    const QSize screen = w.screen()->geometry().size();
-    // The stored rectangle is the centred one; the platform may shift the shown
-    // window by its frame margin.
+    const QRect area = w.screen()->availableGeometry();
+    // The stored rectangle is the centred one, its corner on the screen when the
+    // window is larger; the platform may shift the shown window by its frame margin.
     const TRect r = w.am->raFormSave->Value();
-    EXPECT_EQ(r.Left, (screen.width() - Tmainform::DesignWidth) / 2);
-    EXPECT_EQ(r.Top, (screen.height() - Tmainform::DesignHeight) / 2);
+    EXPECT_EQ(r.Left, area.left() + std::max(0, (area.width() - Tmainform::DesignWidth) / 2));
+    EXPECT_EQ(r.Top, area.top() + std::max(0, (area.height() - Tmainform::DesignHeight) / 2));
+    EXPECT_TRUE(area.contains(w.frameGeometry().topLeft()));
     EXPECT_EQ(r.Right - r.Left, Tmainform::DesignWidth);
     EXPECT_EQ(r.Bottom - r.Top, Tmainform::DesignHeight);
     const int margin = std::max(w.geometry().x() - w.frameGeometry().x(), 0);
