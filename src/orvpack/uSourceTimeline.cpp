@@ -626,6 +626,40 @@ GstClockTime MeasureEnd(const QString& fileName)
     return end;
 }
 
+// Whether an MP4/QuickTime file is made of movie fragments: its top-level boxes hold a
+// 'moof'. Its demuxer takes the length from the fragment index, whose last entry is
+// the start of the last fragment, not its end.
+bool IsFragmented(const QString& fileName)
+{
+    constexpr int kMaxBoxes = 64;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    qint64 at = 0;
+    for (int i = 0; i < kMaxBoxes && at + 8 <= size; ++i) {
+        if (!f.seek(at))
+            return false;
+        const QByteArray head = f.read(16);
+        if (head.size() < 8)
+            return false;
+        const auto byte = [&](int k) { return quint64(quint8(head[k])); };
+        quint64 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        const QByteArray type = head.mid(4, 4);
+        if (type == "moof")
+            return true;
+        if (length == 1 && head.size() == 16) {
+            length = 0;
+            for (int k = 8; k < 16; ++k)
+                length = length << 8 | byte(k);
+        }
+        if (length < 8)
+            return false;  // to the end of the file, or broken
+        at += qint64(length);
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -739,10 +773,13 @@ void TSourceTimeline::Settle(const QStringList& demuxers)
 void TSourceTimeline::Measure(const QString& fileName, const QStringList& demuxers)
 {
     // Flash video without metadata gets its length from the last tag's time stamp:
-    // one frame short.
+    // one frame short. Fragmented MP4 gets it from its fragment index: the last
+    // fragment short.
     static const QStringList estimating = {QStringLiteral("mpegpsdemux"), QStringLiteral("tsdemux"),
                                            QStringLiteral("flvdemux")};
-    if (std::none_of(demuxers.begin(), demuxers.end(), [](const QString& d) { return estimating.contains(d); }))
+    const bool fragments = demuxers.contains(QStringLiteral("qtdemux")) && IsFragmented(fileName);
+    if (!fragments
+        && std::none_of(demuxers.begin(), demuxers.end(), [](const QString& d) { return estimating.contains(d); }))
         return;
     const GstClockTime end = MeasureEnd(fileName);
     std::lock_guard lock(m_state->mutex);

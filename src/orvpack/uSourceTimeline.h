@@ -12,8 +12,8 @@
 //   the target, so the decoder drops what comes before it; when the first key frame
 //   comes after the target, its data is dropped and the seek is made again from
 //   further back (a margin doubled on each try, bounded), then decoded forward;
-// - MPEG and Flash streams get their length measured once, from the time stamps near
-//   the end.
+// - MPEG, Flash and fragmented MP4 streams get their length measured once, from the
+//   time stamps near the end.
 #include "uMediaPlatform.h"
 
 #include <memory>
@@ -35,7 +35,7 @@ public:
     // frame rates from the stamps. demuxers: the factory names of the file's demuxers.
     void Settle(const QStringList& demuxers);
     // Measures the length of the file when its demuxers only estimate it (MPEG program
-    // and transport streams, Flash video) or give none. Runs a short pipeline of its own; bounded.
+    // and transport streams, Flash video, fragmented MP4) or give none. Runs a short pipeline of its own; bounded.
     void Measure(const QString& fileName, const QStringList& demuxers);
 
     // For tests and the log: the origin and the measured length (GST_CLOCK_TIME_NONE

@@ -283,6 +283,7 @@ void TTimerNavman::ResetNavigation()
     m_duration = d;
     m_start = 0;
     m_scenes.clear();
+    m_lastStart = -1;
     SetFrameDuration(1);
     m_lastText.clear();
     ClearFastFlag();
@@ -298,8 +299,31 @@ void TTimerNavman::SetFrameDuration(int64_t f)
     if (f == 0)
         return;
     m_frame = f;
-    m_end = m_duration - f;
+    SetEnd();
     ShowDuration();
+    UpdateSliderRange();
+}
+
+void TTimerNavman::SetEnd()
+{
+    m_end = m_lastStart >= 0 ? m_lastStart : m_duration - m_frame;
+}
+
+void TTimerNavman::LearnEnd()
+{
+    // The length less a nominal frame can fall before the last frame's start (a short
+    // last frame of a variable rate): paused, the renderer steps on to the last one.
+    constexpr int kMaxEndSteps = 4;
+    for (int i = 0; i < kMaxEndSteps; ++i) {
+        const int64_t p = RefreshPosition();
+        if (!StepToNextFrame(p, p + 1) || RefreshPosition() == p)
+            break;
+    }
+    const int64_t last = RefreshPosition();
+    if (!m_videoStepped || last <= m_end || last >= m_duration)
+        return;
+    m_lastStart = last;
+    SetEnd();
     UpdateSliderRange();
 }
 
@@ -345,7 +369,8 @@ void TTimerNavman::UpdateDuration()
     if (Failed(Graph()->GetDuration(d)) || d <= 0 || d == m_duration)
         return;
     m_duration = d;
-    m_end = m_duration - m_frame;
+    m_lastStart = -1;
+    SetEnd();
     ShowDuration();
     UpdateSliderRange();
 }
@@ -389,15 +414,20 @@ void TTimerNavman::SeekTo(int64_t target)
     if (onAbsolutePosition)
         onAbsolutePosition(target);
     uint32_t caps = 0;
+    bool sought = false;
     if (Graph()->IsUsingMediaTime() && Succeeded(Graph()->GetCapabilities(caps)) && (caps & AM_SEEKING_CanSeekAbsolute)
-        && SeekGraph(target))
+        && SeekGraph(target)) {
         m_videoStepped = false;
+        sought = true;
+    }
     WaitForSeek();
     SetEditSeeking(false);
     if (OnDisplayNormal)
         OnDisplayNormal();
     m_seekBusy = false;
     RefreshPosition();
+    if (sought && target >= m_end)
+        LearnEnd();
 }
 
 int64_t TTimerNavman::RoundingSlack(int64_t target) const

@@ -161,11 +161,18 @@ private:
     bool StepToNextFrame(int64_t position, int64_t target);
     // The position of a frame starting at start (100 ns).
     int64_t FramePosition(int64_t start) const;
+    // The start of the last frame: the one learnt, else the length less a frame.
+    void SetEnd();
+    // After a seek to the end, steps on to the last frame: its start is the end.
+    void LearnEnd();
 
     int64_t m_duration = 0;
     int64_t m_frame = 0;
     int64_t m_start = 0;
     int64_t m_end = std::numeric_limits<int64_t>::max();
+    // The last frame's start as a seek to the end showed it; -1 until then. The last
+    // frame of a variable rate may be shorter than the nominal one.
+    int64_t m_lastStart = -1;
     QString m_lastText;
     QString m_editText = QStringLiteral("0:00:00:00");  // the position the edit showed last
     int64_t m_prepos = 10000000;

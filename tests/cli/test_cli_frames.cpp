@@ -7,7 +7,6 @@
 #include "CliRun.h"
 #include "NumberedClip.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -76,13 +75,13 @@ const Case kCases[] = {
          return source.isEmpty() ? QString() : Clip("frames_edit.mp4", {"-ss", "1.5", "-i", source, "-c", "copy"});
      },
      25, true, false},
+    // The demuxer's length is the start of the last fragment, from the fragment index.
     {"fragmented",
      [] {
          return Clip("frames_frag.mp4", QStringList{"-f", "lavfi", "-i", Source("25"), "-t", "4", "-g", "25"} + kH264
                                             + QStringList{"-movflags", "frag_keyframe+empty_moov"});
      },
-     // Not yet: the end lands four frames early and the length is short.
-     25, true, false},
+     25, true},
     {"mkv_no_default_duration",
      [] {
          return Clip("frames_nodd.mkv", QStringList{"-f", "lavfi", "-i", Source("30"), "-t", "3", "-g", "30"} + kH264,
@@ -95,7 +94,8 @@ const Case kCases[] = {
                      [](QByteArray& b) { return FlashFramerate(b, 600); });
      },
      30, true, true, 2},
-    // Frames 40 and 60 ms apart in turn.
+    // Frames 40 and 60 ms apart in turn; the last one lasts 40 ms, less than the
+    // nominal 50.
     {"variable_rate",
      [] {
          return Clip("frames_vfr.mp4", QStringList{"-f", "lavfi", "-i", Source("25"), "-t", "3", "-vf",
@@ -104,9 +104,7 @@ const Case kCases[] = {
                                                    "-video_track_timescale", "90000"}
                                            + kH264);
      },
-     // Not yet: the end seeks one nominal frame before the length, and the last
-     // frame here is shorter than that.
-     20, false, false},
+     20, false},
     {"three_frames",
      [] { return Clip("frames_3.mp4", QStringList{"-f", "lavfi", "-i", Source("30"), "-frames:v", "3"} + kH264); },
      30, true},
@@ -189,8 +187,6 @@ TEST_P(FramesAsFfmpeg, StepsAndTheEndShowFfmpegsPictures)
         QRegularExpression("\nduration: (\\d+):(\\d\\d):(\\d\\d):(\\d\\d)\n").match(probe.out);
     ASSERT_TRUE(m.hasMatch()) << probe.out.toStdString();
     const double seconds = m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
-    if (!c.end && c.fps == 25 && QFileInfo(clip).fileName() == "frames_frag.mp4")
-        return;
     EXPECT_NEAR(seconds + m.captured(4).toDouble() / c.fps, FfprobeDuration(clip), c.lengthFrames / double(c.fps) + 1e-3)
         << probe.out.toStdString();
 }
