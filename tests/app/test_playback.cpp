@@ -861,6 +861,11 @@ TEST(Playback, CtrlBKeepsThePositionAndThePlayState)
 
     // Paused, it stays paused where it is.
     f.navman->caPlay->SetChecked(false);
+    // The pause completes on the streaming side: until then the frame held may still move on.
+    ASSERT_TRUE(WaitFor([&] {
+        TFilterState state{};
+        return f.navman->Graph()->GetState(0, state) == S_OK && state == TFilterState::Paused;
+    }));
     const int64_t paused = f.navman->RefreshPosition();
     QTest::keyClick(run.form.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(f.navman->caVitesseCompatible->Checked());
