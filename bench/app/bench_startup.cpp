@@ -9,7 +9,7 @@
 // Goals: main window start at most 1.5 x the bare start; closing under 200 ms.
 #include "actions/uPreferences.h"
 #include "app/mainPlayer.h"
-#include "app/uBaseCommon.h"
+#include "catalogue/uBaseCommon.h"
 #include "app/uMediaStart.h"
 #include "catalogue/uBase.h"
 #include "catalogue/uVideoFichiers.h"

@@ -11,7 +11,7 @@
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
 #include "app/mainPlayer.h"
-#include "app/uBaseCommon.h"
+#include "catalogue/uBaseCommon.h"
 #include "app/uBuildThread.h"
 #include "catalogue/uBloc.h"
 #include "catalogue/uBlocsFrame.h"

@@ -1,10 +1,10 @@
 // Cinelune, a video player for a personal collection of video files.
 #include "mainPlayer.h"
-#include "uBaseCommon.h"
+#include "catalogue/uBaseCommon.h"
 #include "uDesktopPlayer.h"
 #include "uFrench.h"
 #include "uMediaStart.h"
-#include "uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 #include "uSingleInstance.h"
 
 #include "actions/uImageList.h"

@@ -25,20 +25,20 @@
 #include "platform/uHive.h"
 #include "scripting/uOrvScript.h"
 #include "scripting/uScriptForm.h"
-#include "uAboutFrame.h"
+#include "appman/uAboutFrame.h"
 #include "catalogue/uExif.h"
-#include "uAppColors.h"
+#include "appman/uAppColors.h"
 #include "uAppLog.h"
-#include "uBaseCommon.h"
+#include "catalogue/uBaseCommon.h"
 #include "uDesktopPlayer.h"
 #include "uHardwareDecoders.h"
-#include "uHelpPages.h"
-#include "uMainActions.h"
+#include "appman/uHelpPages.h"
+#include "appman/uMainActions.h"
 #include "uMainPopupMenu.h"
 #include "uMainStatusBar.h"
 #include "uOpenFromOutside.h"
 #include "uOptionsFrame.h"
-#include "uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 #include "uBuildThread.h"
 #include "uStoreGuard.h"
 #include "uVideoFrame.h"
@@ -126,7 +126,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     box = new TOrvFileBox(this);
     box->setObjectName(QStringLiteral("box"));
     box->CreateDesignActions();
-    al = new TMainActionList(this);
+    al = new TMainActionList(this, this);
     al->SetImages(SharedImageList(TSharedImages::Orvalis));
 
     // 1. The compatibility-layer value (kept for the old store's sake; no effect here).

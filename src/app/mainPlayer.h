@@ -2,6 +2,7 @@
 // The main window: the toolbar, the places of the data view, the blocks view and the
 // video frame, the status bar, the side pages, and the components that run the
 // program (application manager, navigation manager, file box, preferences, actions).
+#include "appman/uMainActionHost.h"
 #include "platform/uMessages.h"
 #include "uRunLog.h"
 #include "uVideoFrame.h"
@@ -53,7 +54,7 @@ struct sqlite3;
 // Status modes: they choose the colours of the message panel.
 enum TStatusMode { smNormal = 0, smPlaying = 1, smBusy = 2 };
 
-class Tmainform : public QWidget {
+class Tmainform : public QWidget, public TMainActionHost {
     Q_OBJECT
 public:
     explicit Tmainform(QWidget* parent = nullptr);
@@ -117,16 +118,16 @@ public:
     void RefreshCounts(int listCount = -1);
 
     // What the actions of `al` do once applied.
-    void ApplyPrivateFolder(const QString& folder);
-    void ApplyUsePrivateFilters(bool on);
-    void SetVideoRight(bool right);
-    void ApplyExifTool(const QString& file);
-    void ApplyShowFullExif(bool full);
-    void ApplyDossierOuvrir(const QString& folder);
-    void ApplyDossierFavori(const QString& folder);
-    void ApplyHWDecoder(int value);
-    void ApplyCuvidDxva(bool on);
-    void ApplyExtensions(const QString& text);
+    void ApplyPrivateFolder(const QString& folder) override;
+    void ApplyUsePrivateFilters(bool on) override;
+    void SetVideoRight(bool right) override;
+    void ApplyExifTool(const QString& file) override;
+    void ApplyShowFullExif(bool full) override;
+    void ApplyDossierOuvrir(const QString& folder) override;
+    void ApplyDossierFavori(const QString& folder) override;
+    void ApplyHWDecoder(int value) override;
+    void ApplyCuvidDxva(bool on) override;
+    void ApplyExtensions(const QString& text) override;
     // Whether the file box lists files of this (lower-case, dotted) extension.
     bool AcceptsExtension(const QString& lowerExt) const;
     QStringList AcceptedExtensions() const { return m_extensions; }
@@ -145,7 +146,9 @@ public:
     // The selected record as the catalogue holds it; null when none.
     const TBaseSRFichier* SelectedRecord() const;
     // Selects the next (+1) or previous (-1) record of the list; false at either end.
-    bool SelectNeighbour(int delta);
+    bool SelectNeighbour(int delta) override;
+    // What applying waOuvrir does: the path goes to the opening from outside.
+    void OpenFromOutside(const QString& path) override;
 
     // The options page's edits, with their checks; false when the value is refused
     // (a message tells why and the previous value stays).

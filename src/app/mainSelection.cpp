@@ -11,7 +11,8 @@
 #include "orvview/uVideoMan.h"
 #include "platform/uFileSystem.h"
 #include "uBuildThread.h"
-#include "uMainActions.h"
+#include "uOpenFromOutside.h"
+#include "appman/uMainActions.h"
 #include "uVideoFrame.h"
 
 #include <QDir>
@@ -132,6 +133,11 @@ void Tmainform::SelectAndPlay(int position)
 void Tmainform::OpenPath(const QString& path)
 {
     al->waOuvrir->SetValue(path);
+}
+
+void Tmainform::OpenFromOutside(const QString& path)
+{
+    outside->Open(path);
 }
 
 void Tmainform::SelectRecord(int position)

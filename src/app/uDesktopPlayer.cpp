@@ -9,10 +9,10 @@
 #include "orvpack/uMediaPlatform.h"
 #include "orvpack/uTimerNavMan.h"
 #include "uAppLog.h"
-#include "uMainActions.h"
+#include "appman/uMainActions.h"
 #include "uMprisPlayer.h"
 #include "uMprisRoot.h"
-#include "uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 #include "uScreenSaver.h"
 #include "uSingleInstance.h"
 

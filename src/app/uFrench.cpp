@@ -1,7 +1,7 @@
 #include "uFrench.h"
 
 #include "uAppLog.h"
-#include "uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 
 #include <QGuiApplication>
 #include <QIcon>

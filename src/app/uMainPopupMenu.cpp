@@ -3,7 +3,7 @@
 #include "orvpack/uAudioMan.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvview/uVideoMan.h"
-#include "uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 
 TMainPopupMenu::TMainPopupMenu(QWidget* parent) : QMenu(parent)
 {

@@ -2,7 +2,7 @@
 
 #include "controls/uLinkEdit.h"
 #include "controls/uLinkMarkup.h"
-#include "uAppColors.h"
+#include "appman/uAppColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,7 +4,7 @@
 
 #include "actions/uOrvActionList.h"
 #include "actions/uScriptAction.h"
-#include "app/uHelpPages.h"
+#include "appman/uHelpPages.h"
 #include "scripting/uActionObjet.h"
 #include "scripting/uObjetListbox.h"
 

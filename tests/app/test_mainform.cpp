@@ -3,7 +3,7 @@
 #include "actions/uScriptAction.h"
 #include "actions/uOrvActionList.h"
 #include "app/mainPlayer.h"
-#include "app/uMainActions.h"
+#include "appman/uMainActions.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
 #include "app/mainPlayer.h"
-#include "app/uBaseCommon.h"
+#include "catalogue/uBaseCommon.h"
 #include "app/uBuildThread.h"
 #include "app/uVideoFrame.h"
 #include "catalogue/uBloc.h"

@@ -4,7 +4,7 @@
 #include "actions/uPreferences.h"
 #include "actions/uScriptAction.h"
 #include "app/mainPlayer.h"
-#include "app/uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 #include "orvview/uVideoMan.h"
 #include "scripting/uFichierMan.h"
 #include "scripting/uOrvScript.h"

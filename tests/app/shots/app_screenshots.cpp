@@ -5,10 +5,10 @@
 #include "actions/uPreferences.h"
 #include "actions/uSavePrefs.h"
 #include "app/mainPlayer.h"
-#include "app/uBaseCommon.h"
-#include "app/uHelpForm.h"
+#include "catalogue/uBaseCommon.h"
+#include "appman/uHelpForm.h"
 #include "app/uOptionsFrame.h"
-#include "app/uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 #include "scripting/uObjetListbox.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "actions/uPreferences.h"
 #include "actions/uOrvSwitch.h"
 #include "app/mainPlayer.h"
-#include "app/uBaseCommon.h"
+#include "catalogue/uBaseCommon.h"
 #include "catalogue/Clips.h"
 #include "catalogue/uBlocsFrame.h"
 #include "catalogue/uExif.h"

@@ -2,7 +2,7 @@
 // Usage: script_screenshots OUTPUT_FOLDER
 #include "actions/uPreferences.h"
 #include "app/mainPlayer.h"
-#include "app/uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 #include "orvview/uVideoMan.h"
 #include "scripting/uFichierMan.h"
 #include "scripting/uScriptForm.h"

@@ -3,7 +3,7 @@
 #include "actions/uActionTable.h"
 #include "catalogue/uVideoFichiers.h"
 #include "platform/uFolders.h"
-#include "uAppLog.h"
+#include "uCatalogueLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +90,7 @@ void TBaseCommon::OpenCatalogueFileFor(const QString& path)
         OnCatalogueClosing();
     QString why;
     if (!OpenCatalogue(m_conn, path, &why))
-        qCWarning(lcApp) << "opening the catalogue" << path << "failed:" << why;
+        qCWarning(lcCatalogue) << "opening the catalogue" << path << "failed:" << why;
     m_file = m_conn ? path : QString();
     if (OnCatalogueOpened)
         OnCatalogueOpened(m_conn.get(), path);

@@ -4,7 +4,7 @@
 #include "orvpack/uAudioMan.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvview/uVideoMan.h"
-#include "uBaseCommon.h"
+#include "catalogue/uBaseCommon.h"
 #include "uMainActions.h"
 #include "uOrvAppliMan.h"
 
@@ -40,8 +40,7 @@ TProgramActions::TProgramActions() : m_host(std::make_unique<QWidget>())
     auto* box = new TOrvFileBox(m_host.get());
     box->setObjectName(QStringLiteral("box"));
     box->CreateDesignActions();
-    auto* al = new TMainActionList(nullptr);
-    al->setParent(m_host.get());
+    auto* al = new TMainActionList(nullptr, m_host.get());
     m_base = std::make_unique<TBaseCommon>();
     auto* vidman = new TVideoMan(m_host.get());
     vidman->setObjectName(QStringLiteral("vidman"));

@@ -1,9 +1,7 @@
 #include "uMainActions.h"
-#include "uOpenFromOutside.h"
 
 #include "actions/uActionTable.h"
 #include "catalogue/uOrvFileBox.h"
-#include "mainPlayer.h"
 #include "orvpack/uDecoders.h"
 #include "platform/uFolders.h"
 
@@ -73,7 +71,7 @@ const TActionTable<TMainActionList>& Table()
         TActionRow{ORV_ACTION(L, waOuvrir), .ScriptName = "Ouvrir", .Caption = "Ouvrir",
                    .Hint = "Lister un fichier, un dossier ou une playlist et jouer sa première vidéo",
                    .Category = "Orvalis", .IncludePrefs = false,
-                   .HookApply = [](L& l, const QString& v) { l.Form->outside->Open(v); }},
+                   .HookApply = [](L& l, const QString& v) { l.Form->OpenFromOutside(v); }},
         TActionRow{ORV_ACTION(L, naSuivant), .ScriptName = "Suivant", .Caption = "Suivant",
                    .Hint = "Jouer le fichier suivant de la liste", .Category = "Orvalis", .IncludePrefs = false,
                    .HookApply = [](L& l) { l.Form->SelectNeighbour(1); }},
@@ -86,7 +84,7 @@ const TActionTable<TMainActionList>& Table()
 
 } // namespace
 
-TMainActionList::TMainActionList(Tmainform* form) : TOrvActionList(form), Form(form)
+TMainActionList::TMainActionList(TMainActionHost* host, QObject* owner) : TOrvActionList(owner), Form(host)
 {
     setObjectName(QStringLiteral("al"));
     for (TActionStep step : {TActionStep::Create, TActionStep::Init, TActionStep::Wire})

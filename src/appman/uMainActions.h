@@ -3,15 +3,15 @@
 // the private decoders and the hardware decoding choice, the accepted extensions.
 #include "actions/uOrvActionList.h"
 #include "actions/uScriptAction.h"
-
-class Tmainform;
+#include "uMainActionHost.h"
 
 class TMainActionList : public TOrvActionList {
     Q_OBJECT
 public:
-    explicit TMainActionList(Tmainform* form);
+    // host: what the actions apply to (the main window); owner: the list's parent.
+    TMainActionList(TMainActionHost* host, QObject* owner);
 
-    Tmainform* Form = nullptr;
+    TMainActionHost* Form = nullptr;
 
     TWidestringAction* waPrivateFolder = nullptr;
     TBooleanAction* baUsePrivateFilters = nullptr;
