@@ -188,8 +188,15 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer sel
         ++g->m_errors;
         if (g->OnGraphEvent)
             g->OnGraphEvent(E_FAIL, text);
+        // A failed preroll ends the state change too.
+        if (g->OnStateSettled)
+            g->OnStateSettled();
         break;
     }
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(msg) == GST_OBJECT(g->m_pipeline.get()) && g->OnStateSettled)
+            g->OnStateSettled();
+        break;
     case GST_MESSAGE_STEP_DONE: {
         gboolean eos = FALSE;
         gst_message_parse_step_done(msg, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eos);
