@@ -1,5 +1,6 @@
 #include "uMediaPlatform.h"
 
+#include "uBusMessages.h"
 #include "uOpenFailure.h"
 #include "uSourceBin.h"
 
@@ -209,6 +210,9 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer sel
         break;
     }
     case GST_MESSAGE_ELEMENT:
+        // What our elements report goes on to the main thread.
+        if (ForwardBusMessage(msg))
+            break;
         if (gst_is_missing_plugin_message(msg)) {
             gchar* desc = gst_missing_plugin_message_get_description(msg);
             const QString text = QStringLiteral("missing plugin: %1").arg(QString::fromUtf8(desc));
