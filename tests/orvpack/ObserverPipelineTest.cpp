@@ -299,7 +299,7 @@ TEST(ObserverBus, ReportsAreElementMessagesNamedAfterTheWindowMessage)
     }
     gst_object_unref(bus);
 
-    ASSERT_GE(read.size(), 2u);
+    ASSERT_GE(read.size(), 2u) << names.size();
     EXPECT_EQ(names.size(), read.size());
     EXPECT_EQ(names[0], "WM_ORV_FRAMEDURATION");
     EXPECT_EQ(read[0].first, HWND(0x4343));
