@@ -23,7 +23,7 @@ static int runProbe(const QStringList& args);
 static const CliCommand probeCommand("probe", "probe FILE [--scenes]",
                                      "build the playback chain of FILE and print its formats and duration "
                                      "(--scenes: and the recordings of a DV file)",
-                                     runProbe);
+                                     runProbe, CliCommand::DrawsNoText{});
 
 namespace {
 
