@@ -422,7 +422,7 @@ TEST(CliProbe, PlaysWhatItCanDecode)
             ASSERT_FALSE(sound.isEmpty());
             EXPECT_TRUE(r.out.contains(QRegularExpression("\n" + QRegularExpression::escape(c.audio) + "(.* )?"
                                                           + QRegularExpression::escape(sound.section(' ', 0, 1))
-                                                          + "\b.*" + sound.section(' ', 2) + "\n")))
+                                                          + "\\b.*" + sound.section(' ', 2) + "\n")))
                 << sound.toStdString() << "\n" << r.out.toStdString();
         }
         const QStringList err = Lines(r.err);
