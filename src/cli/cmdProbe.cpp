@@ -23,7 +23,7 @@ static int runProbe(const QStringList& args);
 static const CliCommand probeCommand("probe", "probe FILE [--scenes]",
                                      "build the playback chain of FILE and print its formats and duration "
                                      "(--scenes: and the recordings of a DV file)",
-                                     runProbe);
+                                     runProbe, CliCommand::DrawsNoText{});
 
 namespace {
 
@@ -159,6 +159,9 @@ static int runProbe(const QStringList& args)
     // The observers report from the streaming threads as the first samples pass.
     WaitUntil([&] { return (!hasVideo || formats.videoSeen) && (!hasAudio || formats.audioSeen); }, 2000);
 
+    // What plays is a success; a stream nothing decodes, left out, is said once.
+    if (!nav.LeftOutText().isEmpty())
+        cliErr(QStringLiteral("cinelune-cli probe: « %1 » : flux laissé de côté : %2").arg(file, nav.LeftOutText()));
     cliOut(QStringLiteral("result: %1").arg(result));
     if (hasVideo && formats.videoSeen)
         cliOut(QStringLiteral("video: ") + formats.video);
