@@ -20,7 +20,7 @@
 #include "orvpack/uDecoders.h"
 #include "orvpack/uGrapheMan.h"
 #include "orvpack/uTimerNavMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "platform/uFolders.h"
 #include "platform/uHive.h"
 #include "scripting/uOrvScript.h"

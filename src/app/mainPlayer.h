@@ -42,6 +42,7 @@ class TNavBar;
 class TGaugeVolume;
 class TVideoMan;
 class TAudioMan;
+class TAudioView;
 class TBuildThread;
 class TVideoFichier;
 class TMessageWindow;
@@ -74,6 +75,7 @@ public:
     TOrvSwitch* sw = nullptr;  // the application manager's
     TVideoMan* vidman = nullptr;
     TAudioMan* audman = nullptr;
+    TAudioView* audview = nullptr;  // the gauge bound to audman
 
     // Controls.
     TOrvBar* ViewBar = nullptr;

@@ -7,7 +7,7 @@
 #include "catalogue/uVideoFichiers.h"
 #include "controls/uGaugeVolume.h"
 #include "controls/uNavBar.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "platform/uFileSystem.h"
 #include "uBuildThread.h"
 #include "uVideoFrame.h"
