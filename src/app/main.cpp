@@ -7,6 +7,7 @@
 #include "appman/uOrvAppliMan.h"
 #include "uSingleInstance.h"
 
+#include "actions/uCommandLine.h"
 #include "actions/uImageList.h"
 #include "actions/uOrvSwitch.h"
 #include "controls/uOrvImages.h"
@@ -16,28 +17,6 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
-
-const char* const kUsage =
-    "Usage : cinelune [ARGUMENT]...\n"
-    "Lecteur de vidéos pour une collection personnelle.\n"
-    "\n"
-    "Chaque argument nomme une action par son nom de commande :\n"
-    "  /NOM          bascule une case à cocher, ou applique l'action\n"
-    "  /NOM=VALEUR   applique l'action avec cette valeur\n"
-    "  +NOM, -NOM    coche ou décoche une case à cocher\n"
-    "  /quit         quitte après les autres arguments\n"
-    "  TEXTE         (sans signe) est donné à l'action par défaut\n"
-    "  FICHIER...    fichiers, dossiers ou playlists à lister ; le premier\n"
-    "                fichier vidéo est joué. Si Cinelune est déjà ouvert,\n"
-    "                ils lui sont confiés.\n"
-    "\n"
-    "  --new-window  ouvre une autre fenêtre même si Cinelune est déjà ouvert\n"
-    "  --help        affiche cette aide et quitte\n"
-    "  --version     affiche la version et quitte\n";
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     // Our own arguments, taken before Qt sees any of them.
@@ -45,7 +24,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     if (args.contains(QLatin1String("--help"))) {
-        std::fputs(kUsage, stdout);
+        std::fputs(CommandLineUsage().toUtf8().constData(), stdout);
         return 0;
     }
     if (args.contains(QLatin1String("--version"))) {

@@ -1,6 +1,7 @@
 // cinelune-cli actions: every action of the program as the help page lists it, from
 // the program's own components. With --markdown it writes docs/ACTIONS.md.
 #include "uCliCommand.h"
+#include "cliHelpLists.h"
 
 #include "actions/uOrvActionList.h"
 #include "actions/uScriptAction.h"
@@ -16,10 +17,7 @@ static const CliCommand actionsCommand("actions", "actions [--markdown]",
                                        "list every action: script declaration, shortcut, switch, caption, hint, default",
                                        runActions, CliCommand::NeedsWidgets{});
 
-namespace {
-
-// The tabs in order, each with its entries in the help page's alphabetical order.
-QList<QPair<QString, QList<TActionHelpTexts>>> HelpLists(const TProgramActions& program)
+THelpLists HelpLists(const TProgramActions& program)
 {
     QList<QString> order;
     QMap<QString, std::shared_ptr<TObjetListBox>> lists;
@@ -44,6 +42,8 @@ QList<QPair<QString, QList<TActionHelpTexts>>> HelpLists(const TProgramActions& 
     }
     return out;
 }
+
+namespace {
 
 QStringList Lines(const QString& text)
 {

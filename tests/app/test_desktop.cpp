@@ -12,6 +12,7 @@
 #include "app/uDesktopPlayer.h"
 #include "appman/uMainActions.h"
 #include "app/uOpenFromOutside.h"
+#include "app/uOrvAppliMan.h"
 #include "app/uScreenSaver.h"
 #include "app/uSingleInstance.h"
 #include "platform/uHive.h"
@@ -26,6 +27,9 @@
 #include "common/TestUtil.h"
 
 #include <QDBusConnection>
+#include <QDate>
+#include <QDomDocument>
+#include <QRegularExpression>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -480,7 +484,41 @@ TEST(Desktop, TheScreenSaverIsLeftAloneWhenTheDesktopHasNone)
     EXPECT_FALSE(none.Inhibited());
 }
 
-TEST(Desktop, InstallPutsTheProgramItsEntryAndItsIconInPlace)
+namespace {
+
+// A validator's verdict on an installed file: its exit code and what it printed.
+QPair<int, QString> Validate(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        return {-1, program + " did not finish"};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+// The keys of one group of a desktop entry, as desktops read them.
+QMap<QString, QString> EntryGroup(const QString& file, const QString& group)
+{
+    QMap<QString, QString> keys;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    bool in = false;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+        if (line.startsWith('[')) {
+            in = line == "[" + group + "]";
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (in && eq > 0)
+            keys.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(Desktop, InstallPutsTheProgramItsEntryItsIconAndItsDescriptionInPlace)
 {
     QTemporaryDir prefix;
     QProcess p;
@@ -498,31 +536,68 @@ TEST(Desktop, InstallPutsTheProgramItsEntryAndItsIconInPlace)
     EXPECT_TRUE(QFileInfo(prefix.path() + "/bin/cinelune").isExecutable()) << out.toStdString();
     EXPECT_TRUE(QFileInfo(prefix.path() + "/bin/cinelune-cli").isExecutable());
     EXPECT_TRUE(QFileInfo::exists(prefix.path() + "/share/icons/hicolor/scalable/apps/cinelune.svg"));
+    for (const char* page : {"cinelune.1.gz", "cinelune-cli.1.gz"})
+        EXPECT_TRUE(QFileInfo::exists(prefix.path() + "/share/man/man1/" + page)) << page;
     const QString entry = prefix.path() + "/share/applications/cinelune.desktop";
     ASSERT_TRUE(QFileInfo::exists(entry));
-    // The keys of the main group, as desktops read them.
-    QMap<QString, QString> keys;
-    QFile f(entry);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
-        if (line.startsWith('['))
-            if (line != "[Desktop Entry]")
-                break;
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            keys.insert(line.left(eq), line.mid(eq + 1));
-    }
+    const auto [entryCode, entrySays] = Validate("desktop-file-validate", {entry});
+    EXPECT_EQ(entryCode, 0) << entrySays.toStdString();
+    EXPECT_EQ(entrySays, "");
+    const QMap<QString, QString> keys = EntryGroup(entry, "Desktop Entry");
     EXPECT_EQ(keys.value("Exec"), "cinelune %F");
     EXPECT_EQ(keys.value("Icon"), "cinelune");
     EXPECT_EQ(keys.value("Name"), "Cinelune");
-    EXPECT_EQ(keys.value("Comment"), "Lire et parcourir votre collection personnelle de vidéos");
-    // The types offered to "Open with" are those the player lists by default.
+    EXPECT_EQ(keys.value("Comment[fr]"), "Lire et parcourir votre collection personnelle de vidéos");
+    EXPECT_EQ(keys.value("GenericName[fr]"), "Lecteur vidéo");
+    EXPECT_FALSE(keys.value("Keywords[fr]").isEmpty());
+    EXPECT_EQ(keys.value("Actions"), "new-window;");
+    const QMap<QString, QString> newWindow = EntryGroup(entry, "Desktop Action new-window");
+    EXPECT_EQ(newWindow.value("Name[fr]"), "Nouvelle fenêtre");
+    EXPECT_EQ(newWindow.value("Exec"), "cinelune --new-window");
+
+    // "Open with" offers the video types the player lists by default, folders and
+    // playlists.
     Tmainform w;
     QStringList types = keys.value("MimeType").split(';', Qt::SkipEmptyParts);
-    QStringList listed = w.desktop->SupportedMimeTypes();
+    QStringList opened = w.desktop->SupportedMimeTypes() + QStringList{"inode/directory", "audio/x-mpegurl"};
     types.sort();
-    listed.sort();
-    EXPECT_EQ(types, listed);
+    opened.sort();
+    EXPECT_EQ(types, opened);
+
+    // The software centre's description: valid, naming the same types, this version.
+    const QString metainfo = prefix.path() + "/share/metainfo/fr.orvalis.Cinelune.metainfo.xml";
+    ASSERT_TRUE(QFileInfo::exists(metainfo));
+    const auto [infoCode, infoSays] = Validate("appstreamcli", {"validate", "--no-net", "--no-color", metainfo});
+    EXPECT_EQ(infoCode, 0) << infoSays.toStdString();
+    EXPECT_FALSE(infoSays.contains(QRegularExpression("^[EW]:", QRegularExpression::MultilineOption)))
+        << infoSays.toStdString();
+    QFile info(metainfo);
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(&info));
+    QStringList described;
+    const QDomNodeList media = doc.elementsByTagName("mediatype");
+    for (int i = 0; i < media.size(); ++i)
+        described << media.at(i).toElement().text();
+    described.sort();
+    EXPECT_EQ(described, opened);
+    EXPECT_EQ(doc.documentElement().firstChildElement("launchable").text(), "cinelune.desktop");
+    const QDomElement release = doc.elementsByTagName("release").at(0).toElement();
+    EXPECT_EQ(release.attribute("version"), VersionNumber());
+    EXPECT_EQ(QDate::fromString(release.attribute("date"), Qt::ISODate).toString("dd/MM/yyyy"), ReleaseDate());
+    QStringList summaries;
+    const QDomNodeList summary = doc.elementsByTagName("summary");
+    for (int i = 0; i < summary.size(); ++i)
+        summaries << summary.at(i).toElement().attribute("xml:lang", "C") + "=" + summary.at(i).toElement().text();
+    EXPECT_TRUE(summaries.contains("fr=" + keys.value("Comment[fr]"))) << summaries.join('|').toStdString();
+    EXPECT_TRUE(summaries.contains("C=" + keys.value("Comment"))) << summaries.join('|').toStdString();
+    // Each screenshot is one of docs/screenshots.
+    const QDomNodeList images = doc.elementsByTagName("image");
+    ASSERT_GT(images.size(), 0);
+    for (int i = 0; i < images.size(); ++i) {
+        const QString name = images.at(i).toElement().text().section('/', -1);
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(CINELUNE_SOURCE "/docs/screenshots/") + name)) << name.toStdString();
+    }
 }
 
 #include "test_desktop.moc"
