@@ -7,7 +7,7 @@
 #include "actions/uCommandLine.h"
 #include "actions/uOrvActionList.h"
 #include "actions/uScriptAction.h"
-#include "app/uHelpPages.h"
+#include "appman/uHelpPages.h"
 
 static int runMan(const QStringList& args);
 
