@@ -12,7 +12,7 @@
 #include "app/uDesktopPlayer.h"
 #include "appman/uMainActions.h"
 #include "app/uOpenFromOutside.h"
-#include "app/uOrvAppliMan.h"
+#include "appman/uOrvAppliMan.h"
 #include "app/uScreenSaver.h"
 #include "app/uSingleInstance.h"
 #include "platform/uHive.h"
