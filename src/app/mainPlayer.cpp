@@ -15,6 +15,8 @@
 #include "controls/uNavBar.h"
 #include "controls/uOrvControls.h"
 #include "controls/uOrvImages.h"
+#include "catalogue/uThumbnailMaker.h"
+#include "orvpack/uFramePreview.h"
 #include "controls/uWideDialogEdit.h"
 #include "orvpack/uAudioMan.h"
 #include "orvpack/uDecoders.h"
@@ -178,6 +180,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     Bframe->resize(320, 200);
     VideoFrame = new TVideoFrame(this);
     NavBar = new TNavBar(this);
+    CreateTrackPreview();
     NavBar->setObjectName(QStringLiteral("NavBar"));
     NavBar->hide();
     GaugeVolume = new TGaugeVolume(this);
@@ -383,6 +386,7 @@ void Tmainform::CreateToolbar()
     button(tbPasteFiles, "tbPasteFiles", box->naPasteFiles, 5);
     button(tbVider, "tbVider", box->naVider, 15);
     button(tbParentFolder, "tbParentFolder", box->iaParentFolder, 7);
+    button(tbVignettes, "tbVignettes", al->caVignettes, orvalisglyph::Vignettes);
     auto* sep1 = new TOrvSeparator(ViewBar);
     sep1->setObjectName(QStringLiteral("sep1"));
     sep1->setGeometry(x, 1, 8, 38);
@@ -727,7 +731,7 @@ void Tmainform::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     // Runs before the preferences load (the preferences component calls it first).
-    Bframe->SetBlockClass<TSRFichierBloc>(Dummy->width(), Dummy->height());
+    ApplyBlockClass();
     Bframe->OnSelect = [this](int position) { SelectAndPlay(position); };
     for (const THelpPage& page : HelpPages({am, box, navman, al, m_base, vidman, audman}))
         am->AddHelpPage(page.Name, page.Component);
