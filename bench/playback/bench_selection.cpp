@@ -21,7 +21,7 @@
 #include "orvpack/uDecoders.h"
 #include "orvpack/uGrapheMan.h"
 #include "orvpack/uTimerNavMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 
 #include <QApplication>
 #include <QDir>

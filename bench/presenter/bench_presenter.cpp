@@ -10,7 +10,7 @@
 //                              the two players whose memory is measured
 #include "orvpack/uDecoders.h"
 #include "orvpack/uGrapheMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 
 #include <QApplication>
 #include <QDir>

@@ -14,10 +14,11 @@
 #include "controls/uOrvControls.h"
 #include "controls/uOrvImages.h"
 #include "orvpack/uAudioMan.h"
+#include "orvview/uAudioView.h"
 #include "orvpack/uDecoders.h"
 #include "orvpack/uGrapheMan.h"
 #include "orvpack/uTimerNavMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "uBuildThread.h"
 #include "uVideoFrame.h"
 
@@ -94,7 +95,8 @@ void Tmainform::CreatePlayback()
         button->SetImageIndex(index);
     }
     TGaugeVolume* gauge = GaugeVolume;
-    audman->SetAudioGauge({gauge,
+    audview = new TAudioView(audman, this);
+    audview->SetAudioGauge({gauge,
                            [gauge](int minValue, int maxValue, int alertValue) {
                                gauge->SetMaxValue(maxValue);
                                gauge->SetMinValue(minValue);

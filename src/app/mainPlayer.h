@@ -45,6 +45,7 @@ class TNavBar;
 class TGaugeVolume;
 class TVideoMan;
 class TAudioMan;
+class TAudioView;
 class TBuildThread;
 class TVideoFichier;
 class TMessageWindow;
@@ -77,6 +78,7 @@ public:
     TOrvSwitch* sw = nullptr;  // the application manager's
     TVideoMan* vidman = nullptr;
     TAudioMan* audman = nullptr;
+    TAudioView* audview = nullptr;  // the gauge bound to audman
 
     // Controls.
     TOrvBar* ViewBar = nullptr;

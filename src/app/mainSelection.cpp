@@ -2,14 +2,16 @@
 // on disk and handed to the build thread.
 #include "mainPlayer.h"
 
+#include "catalogue/uBlocsFrame.h"
 #include "catalogue/uDataVue.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
 #include "controls/uGaugeVolume.h"
 #include "controls/uNavBar.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "platform/uFileSystem.h"
 #include "uBuildThread.h"
+#include "uMainActions.h"
 #include "uVideoFrame.h"
 
 #include <QDir>
@@ -123,4 +125,53 @@ void Tmainform::SelectAndPlay(int position)
 
     // 5. The recording date: year, month, day.
     VideoFrame->SetPanels(m_current->Tome, m_current->Chapitre, m_current->Sequence);
+}
+
+// ---- Opening from outside and selecting in the list
+
+void Tmainform::OpenPath(const QString& path)
+{
+    al->waOuvrir->SetValue(path);
+}
+
+void Tmainform::SelectRecord(int position)
+{
+    Bframe->SelectPosition(position);
+}
+
+int Tmainform::SelectedPosition() const
+{
+    return Bframe->Selection().Count() > 0 ? Bframe->Current() : -1;
+}
+
+const TBaseSRFichier* Tmainform::SelectedRecord() const
+{
+    const int position = SelectedPosition();
+    if (position < 0) {
+        m_selectedRecord.reset();
+        return nullptr;
+    }
+    // Read again when the selection moved, or the list changed under it.
+    const TintegerList& selection = Bframe->Selection();
+    bool current = m_selectedRecord && m_selectedRecordAt == position;
+    if (current) {
+        current = false;
+        for (int i = 0; i < selection.Count() && !current; ++i)
+            current = selection[i] == m_selectedRecord->Numero;
+    }
+    if (!current) {
+        m_selectedRecord = box->RecordAt(position);
+        m_selectedRecordAt = position;
+    }
+    return m_selectedRecord.get();
+}
+
+bool Tmainform::SelectNeighbour(int delta)
+{
+    const int selected = SelectedPosition();
+    const int target = selected + delta;
+    if (selected < 0 || target < 0 || target >= box->Count())
+        return false;
+    SelectRecord(target);
+    return true;
 }

@@ -3,7 +3,7 @@
 #include "catalogue/uOrvFileBox.h"
 #include "orvpack/uAudioMan.h"
 #include "orvpack/uTimerNavMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "uBaseCommon.h"
 #include "uMainActions.h"
 #include "uOrvAppliMan.h"

@@ -2,7 +2,7 @@
 
 #include "orvpack/uAudioMan.h"
 #include "orvpack/uTimerNavMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "uOrvAppliMan.h"
 
 TMainPopupMenu::TMainPopupMenu(QWidget* parent) : QMenu(parent)

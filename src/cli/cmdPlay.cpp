@@ -10,9 +10,10 @@
 #include "controls/uOrvControls.h"
 #include "controls/uOrvImages.h"
 #include "orvpack/uAudioMan.h"
+#include "orvview/uAudioView.h"
 #include "orvpack/uDecoders.h"
 #include "orvpack/uTimerNavMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -169,7 +170,8 @@ static int runPlay(const QStringList& args)
             button->SetImages(SharedImageList(TSharedImages::OrvPack));
             button->SetImageIndex(index);
         }
-        am.SetAudioGauge({gauge,
+        TAudioView audView(&am);
+        audView.SetAudioGauge({gauge,
                           [gauge](int minValue, int maxValue, int alertValue) {
                               gauge->SetMaxValue(maxValue);
                               gauge->SetMinValue(minValue);

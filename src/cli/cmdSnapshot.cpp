@@ -6,7 +6,7 @@
 #include "orvpack/uDecoders.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoSink.h"
-#include "orvpack/uWindowLessMan.h"
+#include "orvview/uWindowLessMan.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -19,11 +19,7 @@ TAudioMan::TAudioMan(QObject* owner, GstElement* output) : TOrvActionComponent(o
     ApplyVolume();
 }
 
-TAudioMan::~TAudioMan()
-{
-    if (m_sliderLink)
-        disconnect(m_sliderLink);
-}
+TAudioMan::~TAudioMan() = default;
 
 const TActionTable<TAudioMan>& TAudioMan::ActionTable()
 {
@@ -71,14 +67,7 @@ void TAudioMan::ApplyVolume()
 {
     if (m_renderer)
         m_renderer->SetVolume(m_muted ? 0 : m_volume);
-    if (m_gauge.Gauge && m_gauge.SetProgress)
-        m_gauge.SetProgress(m_volume);
-    if (m_gauge.Gauge && m_gauge.SetMuted)
-        m_gauge.SetMuted(m_muted);
-    if (m_slider && m_slider->value() != m_volume) {
-        const QSignalBlocker block(m_slider);
-        m_slider->setValue(m_volume);
-    }
+    emit VolumeShown(m_volume, m_muted);
     if (OnVolume)
         OnVolume(m_volume);
 }
@@ -109,51 +98,9 @@ void TAudioMan::SetGraph(TGrapheMan* graph)
     m_renderer->SetGraph(graph);
 }
 
-void TAudioMan::SetAudioGauge(const TVolumeGaugeBinding& gauge)
-{
-    m_gauge = gauge;
-    if (m_gauge.Gauge && m_gauge.SetRange) {
-        // The alert value sits above the scale, so the alert colour never shows.
-        m_gauge.SetRange(0, kVolumeMax, 11000);
-    }
-    ApplyVolume();
-}
-
-void TAudioMan::SetAudioSlider(QAbstractSlider* slider)
-{
-    if (m_sliderLink)
-        disconnect(m_sliderLink);
-    m_slider = slider;
-    if (!slider)
-        return;
-    slider->setRange(0, kVolumeMax);
-    slider->setValue(m_volume);
-    m_sliderLink = connect(slider, &QAbstractSlider::valueChanged, this, [this](int v) { SetVolume(v); });
-}
-
-void TAudioMan::SetAudioImage(QLabel* image)
-{
-    m_image = image;
-    ShowStatus(asNoAudio);
-}
-
-void TAudioMan::SetAudioImages(TCustomImageList* images)
-{
-    m_images = images;
-    ShowStatus(asNoAudio);
-}
-
 void TAudioMan::ShowStatus(TAudioStatus status)
 {
-    if (m_image) {
-        m_image->clear();
-        if (m_images) {
-            static constexpr int kIndex[] = {0, 2, 1, 3, 4};  // by TAudioStatus
-            const QIcon icon = m_images->Icon(kIndex[status]);
-            if (!icon.isNull())
-                m_image->setPixmap(icon.pixmap(22, 22));
-        }
-    }
+    emit StatusShown(status);
     if (OnStatus)
         OnStatus(status);
 }

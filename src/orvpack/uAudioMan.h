@@ -1,16 +1,13 @@
 #pragma once
 // The audio manager: the audio output added to each graph, the volume on a 0..10000
-// scale with mute, the bound gauge, slider and status picture, the audio format
-// reports and the audio decoder preferences.
+// scale with mute, the audio status, the audio format reports and the audio decoder
+// preferences. The controls that show them are bound by TAudioView (orvview).
 #include "actions/uScriptAction.h"
 #include "actions/uWndComponent.h"
 #include "uAudioData.h"
 #include "uAudioRenderer.h"
 #include "uDecoders.h"
 
-#include <QAbstractSlider>
-#include <QLabel>
-#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -24,15 +21,6 @@ using TNotifyStringEvent = std::function<void(const QString& notifystring)>;
 using TNotifyAudioDataEvent = std::function<void(const TAudioData& fData)>;
 using TAudioStatusEvent = std::function<void(TAudioStatus status)>;
 using TVolumeEvent = std::function<void(int vol)>;
-
-// The gauge that shows the volume. The gauges live in the controls library, above
-// this one, so the binding is given as its two operations.
-struct TVolumeGaugeBinding {
-    QPointer<QWidget> Gauge;
-    std::function<void(int minValue, int maxValue, int alertValue)> SetRange;
-    std::function<void(int progress)> SetProgress;
-    std::function<void(bool muted)> SetMuted;  // optional
-};
 
 class TAudioMan : public TOrvActionComponent {
     Q_OBJECT
@@ -62,14 +50,6 @@ public:
     void SetGraph(TGrapheMan* graph);
     TDecoderMan* DecoderMan() const { return m_decoders.get(); }
 
-    void SetAudioGauge(const TVolumeGaugeBinding& gauge);
-    QWidget* AudioGauge() const { return m_gauge.Gauge; }
-    void SetAudioSlider(QAbstractSlider* slider);
-    QAbstractSlider* AudioSlider() const { return m_slider; }
-    void SetAudioImage(QLabel* image);
-    QLabel* AudioImage() const { return m_image; }
-    void SetAudioImages(TCustomImageList* images);
-    TCustomImageList* AudioImages() const { return m_images; }
     void ShowStatus(TAudioStatus status);
 
     bool LoadDecoderPreferences(TOrvalisPreferences* prefs);
@@ -83,6 +63,12 @@ public:
 
     void WndProc(TMessage& message) override;
 
+signals:
+    // What the bound controls show: the volume (kept while muted) and the mute state,
+    // after every change of either; and each status shown.
+    void VolumeShown(int volume, bool muted);
+    void StatusShown(TAudioStatus status);
+
 private:
     static const TActionTable<TAudioMan>& ActionTable();
     void ApplyVolume();
@@ -93,9 +79,4 @@ private:
     std::unique_ptr<TDecoderMan> m_decoders;
     int m_volume = 5000;
     bool m_muted = false;
-    TVolumeGaugeBinding m_gauge;
-    QPointer<QAbstractSlider> m_slider;
-    QMetaObject::Connection m_sliderLink;
-    QPointer<QLabel> m_image;
-    QPointer<TCustomImageList> m_images;
 };

@@ -13,10 +13,10 @@
 #include "app/uVideoFrame.h"
 #include "catalogue/uOrvFileBox.h"
 #include "common/TestXServer.h"
-#include "orvpack/uPreviewForm.h"
+#include "orvview/uPreviewForm.h"
 #include "orvpack/uTimerNavMan.h"
-#include "orvpack/uVideoMan.h"
-#include "orvpack/uplaque.h"
+#include "orvview/uVideoMan.h"
+#include "orvview/uplaque.h"
 #include "platform/uHive.h"
 #include "scripting/uScriptForm.h"
 

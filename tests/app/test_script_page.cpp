@@ -5,7 +5,7 @@
 #include "actions/uScriptAction.h"
 #include "app/mainPlayer.h"
 #include "app/uOrvAppliMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "scripting/uFichierMan.h"
 #include "scripting/uOrvScript.h"
 #include "scripting/uScriptForm.h"

@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "OrvTestUtil.h"
 #include "orvpack/uAudioMan.h"
+#include "orvview/uAudioView.h"
 #include "platform/uMessageIds.h"
 #include "test_graph_fixture.h"
 
@@ -142,9 +143,10 @@ TEST_F(AudioMan, BoundControlsFollowTheVolume)
     int gaugeMin = -1, gaugeMax = -1, gaugeAlert = -1, gaugeProgress = -1, notified = -1;
     bool gaugeMuted = true;
     QWidget gauge;
-    man.SetAudioGauge({&gauge, [&](int a, int b, int c) { gaugeMin = a, gaugeMax = b, gaugeAlert = c; },
+    TAudioView view(&man);
+    view.SetAudioGauge({&gauge, [&](int a, int b, int c) { gaugeMin = a, gaugeMax = b, gaugeAlert = c; },
                        [&](int p) { gaugeProgress = p; }, [&](bool m) { gaugeMuted = m; }});
-    man.SetAudioSlider(&slider);
+    view.SetAudioSlider(&slider);
     man.OnVolume = [&](int v) { notified = v; };
     EXPECT_EQ(gaugeMin, 0);
     EXPECT_EQ(gaugeMax, 10000);

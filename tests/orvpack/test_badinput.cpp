@@ -1,7 +1,7 @@
 // Bad input at the picture and the sound: a video stream nothing decodes leaves the
 // no-video panel and the sound playing.
 #include "orvpack/uAudioMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "test_graph_fixture.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // format reports.
 #include "OrvTestUtil.h"
 #include "platform/uMessageIds.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "common/TestEvents.h"
 
 #include <QApplication>

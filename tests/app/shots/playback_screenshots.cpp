@@ -13,9 +13,9 @@
 #include "catalogue/uBlocsFrame.h"
 #include "catalogue/uOrvFileBox.h"
 #include "catalogue/uVideoFichiers.h"
-#include "orvpack/uPreviewForm.h"
+#include "orvview/uPreviewForm.h"
 #include "orvpack/uTimerNavMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "common/TestEvents.h"
 
 #include <QApplication>

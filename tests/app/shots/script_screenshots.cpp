@@ -3,7 +3,7 @@
 #include "actions/uPreferences.h"
 #include "app/mainPlayer.h"
 #include "app/uOrvAppliMan.h"
-#include "orvpack/uVideoMan.h"
+#include "orvview/uVideoMan.h"
 #include "scripting/uFichierMan.h"
 #include "scripting/uScriptForm.h"
 

@@ -7,7 +7,7 @@
 #include "actions/uWndComponent.h"
 #include "platform/uGraphics.h"
 #include "uVideoPresenter.h"
-#include "uVideoSink.h"
+#include "orvpack/uVideoSink.h"
 #include "uPreviewForm.h"
 #include "uplaque.h"
 

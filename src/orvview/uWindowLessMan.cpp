@@ -4,7 +4,7 @@
 #include "actions/uImageList.h"
 #include "actions/uWindowPlace.h"
 #include "platform/uMessageIds.h"
-#include "uOrvPackLog.h"
+#include "orvpack/uOrvPackLog.h"
 
 #include <QBuffer>
 #include <QEvent>

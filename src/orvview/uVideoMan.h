@@ -2,8 +2,8 @@
 // The video manager: the presenter plus what concerns the video stream itself, the
 // no-video status panel, the video format reports with the picture's display aspect,
 // the video decoder preferences and the frames notifier among the extra filters.
-#include "uDecoders.h"
-#include "uVideoData.h"
+#include "orvpack/uDecoders.h"
+#include "orvpack/uVideoData.h"
 #include "uWindowLessMan.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "uVideoPresenter.h"
 
-#include "uVideoSink.h"
+#include "orvpack/uVideoSink.h"
 
 #include <QPainter>
 #include <QScreen>

@@ -2,10 +2,10 @@
 
 #include "actions/uActionTable.h"
 #include "actions/uPreferences.h"
-#include "uFramesNotifier.h"
-#include "uOrvElements.h"
+#include "orvpack/uFramesNotifier.h"
+#include "orvpack/uOrvElements.h"
 #include "platform/uMessageIds.h"
-#include "uOrvPackLog.h"
+#include "orvpack/uOrvPackLog.h"
 
 #include <QPainter>
 #include <QRegularExpression>
