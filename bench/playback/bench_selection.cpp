@@ -5,8 +5,8 @@
 //   3. 200 selections in quick succession (arrow keys through the list): the last one
 //      plays, the longest stall of the main thread, memory and open descriptors after
 //      the first selection and after the last.
-// Goals: 2 at most 1.3 x 1; in 3 no stall over 50 ms, memory and descriptors back to
-// their level.
+// Goals: 2 at most 1.3 x 1; in 3 no stall over 16 ms (one frame at 60 Hz), memory and
+// descriptors back to their level.
 //   bench_selection [RUNS]
 #include "actions/uOrvSwitch.h"
 #include "actions/uPreferences.h"
@@ -221,7 +221,7 @@ int main(int argc, char** argv)
     const int fds1 = OpenFds();
     std::printf("200 selections: %d builds, the last one %s (%s)\n", form->BuildThread()->Builds() - builds0,
                 played && form->MessageText() == last ? "plays" : "DOES NOT PLAY", qPrintable(QFileInfo(last).fileName()));
-    std::printf("longest main-thread stall: %lld ms (goal at most 50)\n", meter.worst);
+    std::printf("longest main-thread stall: %lld ms (goal at most 16)\n", meter.worst);
     std::printf("memory after the first selection %ld kB, after the last %ld kB (%+ld kB)\n", rss0, rss1, rss1 - rss0);
     std::printf("open descriptors after the first selection %d, after the last %d\n", fds0, fds1);
 

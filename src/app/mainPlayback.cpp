@@ -212,7 +212,9 @@ void Tmainform::BuildStarting()
     // A finish still waiting for its picture belongs to the file about to go.
     CancelFinish();
     m_shownFile.clear();
-    navman->Stop();
+    // The build resets the chain next: its state change need not complete first (a
+    // preroll still running would hold the window up).
+    navman->StopUnconfirmed();
     // The label tells of the new file only: a stream it lacks leaves no old text.
     m_videoFormat.clear();
     m_audioFormat.clear();
@@ -222,12 +224,10 @@ void Tmainform::BuildStarting()
 
 namespace {
 
-// How long the pause may take to bring the first picture (the state wait's own bound),
-// how long playing may take to bring one, and how often what brings no picture (an
-// audio stream) is looked at.
+// How long the pause may take to bring the first picture (the state wait's own bound)
+// and how long playing may take to bring one.
 constexpr int kPrerollLimitMs = TGrapheMan::kStatePollMax * TGrapheMan::kStatePollMs;
 constexpr int kFirstFrameLimitMs = 30 * 20;
-constexpr int kFinishPollMs = 10;
 
 } // namespace
 
@@ -253,16 +253,20 @@ void Tmainform::BuildFinished(int result)
     audman->SetMuted(true);
     m_finishResult = result;
     // The build thread started the pause; it is confirmed once its first picture came,
-    // so the build thread goes on at once and the window stays free meanwhile.
+    // so the build thread goes on at once and the window stays free meanwhile. The steps
+    // run on what they wait for: a picture, the end of the preroll, or the time limit.
     if (!m_finishTimer) {
         m_finishTimer = new QTimer(this);
-        m_finishTimer->setInterval(kFinishPollMs);
+        m_finishTimer->setSingleShot(true);
+        m_finishTimer->setTimerType(Qt::PreciseTimer);
         connect(m_finishTimer, &QTimer::timeout, this, &Tmainform::FinishStep);
         connect(vidman, &TWindowLessMan::FrameArrived, this, &Tmainform::FinishStep);
+        connect(navman, &TGrapheMan::StateSettled, this, &Tmainform::FinishStep);
     }
     m_finishPhase = TFinishPhase::Preroll;
-    m_finishClock.start();
-    m_finishTimer->start();
+    m_finishTimer->start(kPrerollLimitMs);
+    // The preroll may be over already.
+    FinishStep();
 }
 
 void Tmainform::CancelFinish()
@@ -280,23 +284,34 @@ void Tmainform::FinishStep()
     if (!m_build || (m_finishPhase != TFinishPhase::Preroll && m_finishPhase != TFinishPhase::FirstFrame))
         return;
     const quint64 round = m_finishRound;
-    // The state waits below handle pending events: a newer build may cancel this one
-    // meanwhile (the cancel restores the sound), and nothing is left to do then.
+    // What the steps below call may cancel this finish (a handler of the state change
+    // or of caPlay selecting again); the cancel restores the sound, and nothing is
+    // left to do then.
     const auto superseded = [&] { return round != m_finishRound; };
     const auto pictured = [this] {
         return vidman->FramesDrawn() > 0 || vidman->Renderer()->FrameSerial() != m_serialAtStart;
     };
     const bool video = m_finishResult != kOpenAudioOnly;
-    const qint64 elapsed = m_finishClock.elapsed();
+    // The limit timer is single-shot: once it is no longer active the time is up.
+    const bool timeUp = !m_finishTimer->isActive();
 
     if (m_finishPhase == TFinishPhase::Preroll) {
         TFilterState state;
-        const bool settled = (video && pictured()) || navman->Graph()->GetState(0, state) != VFW_S_STATE_INTERMEDIATE;
-        if (!settled && elapsed < kPrerollLimitMs)
+        // A frame the video renderer holds is on its way to the presenter: it is waited
+        // for rather than played to.
+        const bool prerolled = navman->Graph()->GetState(0, state) != VFW_S_STATE_INTERMEDIATE
+                               && (!video || navman->HeldVideoFrameTime() < 0);
+        const bool settled = (video && pictured()) || prerolled;
+        if (!settled && !timeUp)
             return;
         m_finishPhase = TFinishPhase::Finishing;
         m_finishTimer->stop();
-        navman->Pause();  // confirms the state (short by now) and reports it
+        // Confirms the state (done by now) and reports it; a preroll that hangs is
+        // not waited for again.
+        if (settled)
+            navman->Pause();
+        else
+            navman->PauseUnconfirmed();
         if (superseded())
             return;
         if (navman->WaitCount() > 2000) {
@@ -316,13 +331,12 @@ void Tmainform::FinishStep()
         // No picture yet: play until one reached the presenter.
         navman->Play();
         m_finishPhase = TFinishPhase::FirstFrame;
-        m_finishClock.start();
-        m_finishTimer->start();
+        m_finishTimer->start(kFirstFrameLimitMs);
         return;
     }
 
     // Playing until the first picture came (or the time is up).
-    if (!pictured() && elapsed < kFirstFrameLimitMs)
+    if (!pictured() && !timeUp)
         return;
     m_finishPhase = TFinishPhase::Finishing;
     m_finishTimer->stop();

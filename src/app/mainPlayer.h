@@ -277,8 +277,7 @@ private:
     int m_finishResult = 0;
     bool m_finishMuted = false;
     quint64 m_finishRound = 0;  // bumped by every cancel, so a step resumed late sees it
-    QTimer* m_finishTimer = nullptr;
-    QElapsedTimer m_finishClock;  // since the phase began
+    QTimer* m_finishTimer = nullptr;  // the time limit of the phase
     bool m_quietFlips = false;  // the flips set by a finish repaint by themselves
     QString m_shownFile;  // the file whose finished chain the video frame shows
 };

@@ -1,12 +1,12 @@
 #include "uAudioNotifier.h"
 
 #include "uBoxedRecords.h"
+#include "uBusMessages.h"
 #include "uCapsConverter.h"
 #include "uMediaPlatform.h"
 #include "uOrvNotifier.h"
 #include "uOrvTransform.h"
 #include "platform/uMessageIds.h"
-#include "platform/uMessages.h"
 
 #include <cmath>
 #include <new>
@@ -73,8 +73,8 @@ void Report(TAudioNotifier* self)
     if (!Base(self).formatReporting || !s.described)
         return;
     const HWND target = Base(self).formatTarget;
-    PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, s.current);
-    PostMessage(target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, s.current);
+    PostBusMessage(GST_ELEMENT(self), target, WM_ORV_AUDIOFORMAT, kAudioFormatFirst, 0, s.current);
+    PostBusMessage(GST_ELEMENT(self), target, WM_ORV_AUDIOFORMAT, kAudioFormatSecond, 0, s.current);
     GST_DEBUG_OBJECT(self, "posted audio format \"%s\" to window %" G_GUINT64_FORMAT,
                      qUtf8Printable(s.current.Description), guint64(target));
 }

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -35,6 +37,7 @@ TGrapheMan::~TGrapheMan()
     if (!m_graphMade)
         return;
     m_graph->OnGraphEvent = nullptr;
+    m_graph->OnStateSettled = nullptr;
     m_graph->Stop();
     m_graph->RemoveAll();
 }
@@ -46,6 +49,9 @@ TFilterGraph* TGrapheMan::Graph() const
         graph->OnGraphEvent = [this, wnd = m_wnd](HRESULT hr, const QString&) {
             // Streaming thread: the end of the stream is handled on the main thread.
             PostMessage(wnd, WM_ORV_GRAPHEVENT, hr, m_generation.load());
+        };
+        graph->OnStateSettled = [this, wnd = m_wnd] {
+            PostMessage(wnd, WM_ORV_STATESETTLED, 0, m_generation.load());
         };
         // A choice made while the graph is being made is not lost: it is applied here
         // or by SetClocked, never by neither.
@@ -95,19 +101,32 @@ void TGrapheMan::DumpGraph()
 
 void TGrapheMan::WaitForState()
 {
-    int polls = 0;
     TFilterState st;
-    while (polls < kStatePollMax) {
-        ++polls;
-        if (Graph()->GetState(kStatePollMs, st) != VFW_S_STATE_INTERMEDIATE)
-            break;
-        // Synchronous by design: the state wait handles pending messages between polls.
-        if (OnMainThread())
-            QCoreApplication::processEvents();
-        QThread::msleep(kStatePollMs);
+    if (!m_confirmState) {
+        m_waitCount = 0;
+        StateCompleted = Graph()->GetState(0, st) != VFW_S_STATE_INTERMEDIATE;
+        return;
     }
-    m_waitCount = polls;
-    StateCompleted = polls < kStatePollMax;
+    // One wait on GStreamer's own state condition, as long as the polls of kStatePollMs
+    // it stands for; the event loop is not re-entered meanwhile. The count says how
+    // many such polls the wait lasted.
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = Graph()->GetState(kStatePollMax * kStatePollMs, st) != VFW_S_STATE_INTERMEDIATE;
+    m_waitCount = done ? std::min<int>(kStatePollMax - 1, int(clock.elapsed() / kStatePollMs) + 1) : kStatePollMax;
+    StateCompleted = done;
+}
+
+bool TGrapheMan::PauseUnconfirmed()
+{
+    const QScopedValueRollback<bool> unconfirmed(m_confirmState, false);
+    return Pause();
+}
+
+bool TGrapheMan::StopUnconfirmed()
+{
+    const QScopedValueRollback<bool> unconfirmed(m_confirmState, false);
+    return Stop();
 }
 
 bool TGrapheMan::Play()
@@ -178,6 +197,11 @@ void TGrapheMan::WndProc(TMessage& message)
         // Events of a graph that has been reset since are stale.
         if (message.LParam == m_generation.load())
             GraphComplete(this, HRESULT(message.WParam), nullptr);
+        return;
+    }
+    if (message.Msg == WM_ORV_STATESETTLED) {
+        if (message.LParam == m_generation.load())
+            emit StateSettled();
         return;
     }
     TOrvActionComponent::WndProc(message);

@@ -77,6 +77,11 @@ public:
     virtual bool Play();
     virtual bool Pause();
     virtual bool Stop();
+    // Pause and Stop without waiting for the state change to complete: for a chain
+    // about to be rebuilt, or one whose preroll is known to hang. StateSettled tells
+    // when it completes.
+    bool PauseUnconfirmed();
+    bool StopUnconfirmed();
     virtual void SetNormalRate();
     virtual void SetFastRate();
     virtual void SetFastFlag();
@@ -110,6 +115,12 @@ public:
 
     void WndProc(TMessage& message) override;
 
+signals:
+    // The graph's asynchronous state change (a preroll) completed or failed (main
+    // thread; a late one from a graph reset since may come too: ask the graph).
+    void StateSettled();
+
+public:
     // How long the source may take to show its streams, and the state wait's bounds.
     static constexpr int kStatePollMs = 10;
     static constexpr int kStatePollMax = 200;
@@ -133,6 +144,7 @@ private:
     bool m_clocked = true;
     HWND m_wnd = 0;
     int m_waitCount = 0;
+    bool m_confirmState = true;  // whether a state change waits for its completion
     bool m_fast = false;
     bool m_graphEdit = false;
     std::atomic<int> m_generation{0};

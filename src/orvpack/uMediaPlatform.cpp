@@ -1,5 +1,6 @@
 #include "uMediaPlatform.h"
 
+#include "uBusMessages.h"
 #include "uOpenFailure.h"
 #include "uSourceBin.h"
 
@@ -188,8 +189,15 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer sel
         ++g->m_errors;
         if (g->OnGraphEvent)
             g->OnGraphEvent(E_FAIL, text);
+        // A failed preroll ends the state change too.
+        if (g->OnStateSettled)
+            g->OnStateSettled();
         break;
     }
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(msg) == GST_OBJECT(g->m_pipeline.get()) && g->OnStateSettled)
+            g->OnStateSettled();
+        break;
     case GST_MESSAGE_STEP_DONE: {
         gboolean eos = FALSE;
         gst_message_parse_step_done(msg, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eos);
@@ -202,6 +210,9 @@ GstBusSyncReply TFilterGraph::BusSync(GstBus*, GstMessage* message, gpointer sel
         break;
     }
     case GST_MESSAGE_ELEMENT:
+        // What our elements report goes on to the main thread.
+        if (ForwardBusMessage(msg))
+            break;
         if (gst_is_missing_plugin_message(msg)) {
             gchar* desc = gst_missing_plugin_message_get_description(msg);
             const QString text = QStringLiteral("missing plugin: %1").arg(QString::fromUtf8(desc));

@@ -204,6 +204,9 @@ public:
 
     // End of stream (S_OK) and errors (E_FAIL), called on a streaming thread.
     std::function<void(HRESULT result, const QString& text)> OnGraphEvent;
+    // The pipeline finished an asynchronous state change (its preroll), or failed to
+    // (streaming thread).
+    std::function<void()> OnStateSettled;
 
     // GStreamer's reasons since the last ClearLastError: missing plugins, then the bus
     // errors in order with their debug texts; empty when none was posted.

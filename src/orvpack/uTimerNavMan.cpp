@@ -456,8 +456,7 @@ void TTimerNavman::WaitForSeek()
     // flush the position cannot be read, and a held arrow key would step from 0.
     if (Graph()->LogicalState() != TFilterState::Running) {
         TFilterState st;
-        for (int i = 0; i < kStatePollMax && Graph()->GetState(kStatePollMs, st) == VFW_S_STATE_INTERMEDIATE; ++i) {
-        }
+        Graph()->GetState(kStatePollMax * kStatePollMs, st);
     }
 }
 

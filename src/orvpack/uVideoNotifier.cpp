@@ -1,6 +1,7 @@
 #include "uVideoNotifier.h"
 
 #include "uBoxedRecords.h"
+#include "uBusMessages.h"
 #include "uBufferMap.h"
 #include "uFlashVideoHeader.h"
 #include "uFrameSpacing.h"
@@ -9,7 +10,6 @@
 #include "uOrvTransform.h"
 #include "uSaut.h"
 #include "platform/uMessageIds.h"
-#include "platform/uMessages.h"
 
 #include <cmath>
 #include <new>
@@ -118,13 +118,13 @@ void Report(TVideoNotifier* self)
     TVideoNotifierState& s = self->s;
     if (s.durationReporting && s.current.AvgTimePerFrame != s.lastDuration) {
         s.lastDuration = s.current.AvgTimePerFrame;
-        PostMessage(s.durationTarget, WM_ORV_FRAMEDURATION, qint64(uint32_t(s.lastDuration)), 0);
+        PostBusMessage(GST_ELEMENT(self), s.durationTarget, WM_ORV_FRAMEDURATION, qint64(uint32_t(s.lastDuration)), 0);
         GST_DEBUG_OBJECT(self, "posted frame duration %" G_GINT64_FORMAT " to window %" G_GUINT64_FORMAT,
                          s.lastDuration, guint64(s.durationTarget));
     }
     if (Base(self).formatReporting) {
         const HWND target = Base(self).formatTarget;
-        PostMessage(target, WM_ORV_VIDEOFORMAT, 0, 0, s.current);
+        PostBusMessage(GST_ELEMENT(self), target, WM_ORV_VIDEOFORMAT, 0, 0, s.current);
         GST_DEBUG_OBJECT(self, "posted video format \"%s\" %s to window %" G_GUINT64_FORMAT,
                          qUtf8Printable(s.current.FormatText), qUtf8Printable(s.current.SizeText), guint64(target));
     }
@@ -216,7 +216,7 @@ void PostScenes(TVideoNotifier* self, const std::vector<TSceneReport>& reports)
 {
     TVideoNotifierState& s = self->s;
     for (const TSceneReport& r : reports) {
-        PostMessage(s.sceneTarget, WM_ORV_SCENE, s.sceneTag, r.End ? 1 : 0, r.Frame);
+        PostBusMessage(GST_ELEMENT(self), s.sceneTarget, WM_ORV_SCENE, s.sceneTag, r.End ? 1 : 0, r.Frame);
         GST_DEBUG_OBJECT(self, "posted scene %s: frames %d..%d, reason %d", r.End ? "end" : "start",
                          r.Frame.SceneStart, r.Frame.SceneEnd, int(r.Frame.SceneReason));
     }

@@ -13,6 +13,7 @@ constexpr quint32 WM_ORV_SCENE = 0x240D;          // LParam 0 start, 1 end; Reco
 constexpr quint32 WM_ORV_TIMECODE = 0x2420;       // Record: QString, the time code text
 constexpr quint32 WM_ORV_FRAMEDURATION = 0x2421;  // WParam: low 32 bits of the frame duration
 constexpr quint32 WM_ORV_GRAPHEVENT = 0x24F0;     // WParam: HRESULT; LParam: graph generation
+constexpr quint32 WM_ORV_STATESETTLED = 0x24F1;   // the graph's state change completed or failed; LParam: graph generation
 
 constexpr qint64 kAudioFormatFirst = 3;
 constexpr qint64 kAudioFormatSecond = 9;

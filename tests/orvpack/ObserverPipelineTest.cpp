@@ -256,3 +256,62 @@ TEST_P(AudioObserver, DescriptionMatchesFfprobe)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, AudioObserver, ::testing::Range(0, 5));
+
+// The observers speak through the pipeline's bus: element messages named after the
+// window message, carrying the target, the parameters and the record, in posting order.
+TEST(ObserverBus, ReportsAreElementMessagesNamedAfterTheWindowMessage)
+{
+    const VideoClip& clip = VideoClipAt(0);
+    const QString path = Clip(clip.file, clip.ffmpeg);
+    if (path.isEmpty())
+        FAIL() << "ffmpeg cannot make " << clip.file;
+    GstElement* raw = gst_parse_launch(QString("filesrc location=\"%1\" ! parsebin ! %2 ! orvvideonotifier name=vn ! "
+                                               "fakesink sync=false")
+                                           .arg(path, clip.caps)
+                                           .toUtf8()
+                                           .constData(),
+                                       nullptr);
+    ASSERT_NE(raw, nullptr);
+    Pipeline p(raw);  // no routing: the test reads the bus itself
+    g_object_set(Child(p.get(), "vn"), "format-target", guint64(0x4242), "format-reporting", TRUE,
+                 "duration-target", guint64(0x4343), "duration-reporting", TRUE, nullptr);
+    ASSERT_NE(gst_element_set_state(p.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    GstBus* bus = gst_element_get_bus(p.get());
+    std::vector<std::pair<HWND, TMessage>> read;
+    std::vector<std::string> names;
+    for (;;) {
+        GstMessage* m = gst_bus_timed_pop_filtered(
+            bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_ELEMENT | GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        ASSERT_NE(m, nullptr) << "timeout";
+        const GstMessageType type = GST_MESSAGE_TYPE(m);
+        if (type == GST_MESSAGE_ELEMENT) {
+            names.push_back(gst_structure_get_name(gst_message_get_structure(m)));
+            HWND target = 0;
+            TMessage message;
+            if (ReadBusMessage(m, target, message))
+                read.emplace_back(target, message);
+        }
+        gst_message_unref(m);
+        if (type != GST_MESSAGE_ELEMENT) {
+            EXPECT_EQ(type, GST_MESSAGE_EOS);
+            break;
+        }
+    }
+    gst_object_unref(bus);
+
+    ASSERT_GE(read.size(), 2u) << names.size();
+    EXPECT_EQ(names.size(), read.size());
+    EXPECT_EQ(names[0], "WM_ORV_FRAMEDURATION");
+    EXPECT_EQ(read[0].first, HWND(0x4343));
+    EXPECT_EQ(read[0].second.Msg, WM_ORV_FRAMEDURATION);
+    EXPECT_NEAR(double(read[0].second.WParam), 1e7 / 25, 1.0);
+    EXPECT_EQ(names[1], "WM_ORV_VIDEOFORMAT");
+    EXPECT_EQ(read[1].first, HWND(0x4242));
+    const TVideoData* d = read[1].second.RecordAs<TVideoData>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Width, 640);
+    EXPECT_EQ(d->Height, 360);
+    EXPECT_STREQ(BusMessageName(WM_ORV_SCENE), "WM_ORV_SCENE");
+    EXPECT_EQ(BusMessageNumber("WM_ORV_AUDIOFORMAT"), WM_ORV_AUDIOFORMAT);
+    EXPECT_EQ(BusMessageName(WM_BUILD_STARTING), nullptr);
+}

@@ -3,6 +3,7 @@
 // a pipeline runner and a message sink standing in for a component's hidden window.
 #include "QtPrint.h"
 #include "common/TestUtil.h"
+#include "orvpack/uBusMessages.h"
 #include "platform/uMessages.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,8 @@ inline Pipeline Parse(const QString& description, QString* error = nullptr)
             gst_object_unref(p);
         return nullptr;
     }
+    // Our elements report on the bus; the program reads it the same way.
+    RouteBusMessages(p);
     return Pipeline(p);
 }
 

@@ -422,3 +422,30 @@ TEST(SourceLoad, EndsByAnEventInEveryContainer)
         EXPECT_EQ(streams, DiscovererStreams(clip));
     }
 }
+
+// A state change is waited for on GStreamer's own condition: the event loop is not
+// re-entered meanwhile, and the end of a preroll started without waiting is told
+// by a signal.
+TEST(GraphState, WaitsWithoutHandlingEventsAndTellsWhenSettled)
+{
+    const QString clip = graphtest::VideoAudioClip();
+    if (clip.isEmpty())
+        FAIL() << "ffmpeg unavailable";
+    Player<TGrapheMan> p;
+    ASSERT_EQ(p.Open(clip), kOpenVideoAudio);
+    bool handled = false;
+    QMetaObject::invokeMethod(&p.man, [&] { handled = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(p.man.Pause());
+    EXPECT_TRUE(p.man.StateCompleted);
+    EXPECT_FALSE(handled);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(handled);
+
+    ASSERT_EQ(p.Open(clip), kOpenVideoAudio);
+    QSignalSpy settled(&p.man, &TGrapheMan::StateSettled);
+    EXPECT_TRUE(p.man.PauseUnconfirmed());
+    EXPECT_TRUE(settled.count() > 0 || settled.wait(10000));
+    TFilterState state;
+    EXPECT_EQ(p.man.Graph()->GetState(0, state), S_OK);
+    EXPECT_GT(p.video.FramesDrawn(), 0);
+}
