@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr TColor cl3DLight = clSystemColor | 22;
 constexpr int kPad = 2;
 constexpr int kLine = 16;
 
@@ -55,7 +54,7 @@ TThumbnailBloc::TThumbnailBloc(TThumbnailMaker* maker, QWidget* parent) : TBorde
     labInfo->setFont(SmallFont(false));
     for (QLabel* l : {labName, labInfo}) {
         QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, ToQColor(cl3DLight));
+        pal.setColor(QPalette::WindowText, ToQColor(clWindowText));  // readable on the block's face
         l->setPalette(pal);
     }
     if (m_maker)

@@ -136,7 +136,15 @@ TEST(Thumbnails, TheVignettesActionSwitchesTheBlocksBothWaysKeepingTheSelection)
             EXPECT_GE(w.Bframe->Cols(), 2);
             auto* b1 = static_cast<TThumbnailBloc*>(w.Bframe->Blocks()[1]);
             EXPECT_EQ(b1->labName->text(), "b.mp4");
-            EXPECT_TRUE(b1->labInfo->text().endsWith("0:00:01")) << b1->labInfo->text().toStdString();
+            // The name and the duration are readable on the block's face.
+            for (QLabel* l : {b1->labName, b1->labInfo}) {
+                const QPalette pal = l->palette();
+                EXPECT_GT(std::abs(pal.color(QPalette::WindowText).lightness() - pal.color(QPalette::Window).lightness()), 120)
+                    << l->objectName().toStdString();
+            }
+            // Its date, then its duration: the clip lasts a fifth of a second.
+            EXPECT_FALSE(b1->Fichier().Sequence.isEmpty());
+            EXPECT_EQ(b1->labInfo->text(), b1->Fichier().Sequence + "  0:00:00");
             // Every block gets its picture.
             EXPECT_TRUE(QTest::qWaitFor([&] {
                 for (int i = 0; i < 5; ++i)
