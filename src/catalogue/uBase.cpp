@@ -11,43 +11,21 @@
 
 namespace {
 
-const void* Utf16(const QString& s)
-{
-    static const char16_t kEmpty[1] = {0};
-    return s.isEmpty() ? static_cast<const void*>(kEmpty) : static_cast<const void*>(s.utf16());
-}
-
-QString FromUtf16(const void* p, int bytes)
-{
-    if (!p || bytes <= 0)
-        return QString();
-    return QString(static_cast<const QChar*>(p), bytes / 2);
-}
-
 // Locale-aware comparison ignoring case (accented capitals included). One collator per
 // thread: the connection is shared by the main thread and the listing worker.
-int NoWideCaseCompare(void*, int n1, const void* s1, int n2, const void* s2)
+int NoWideCaseCompare(const QString& a, const QString& b)
 {
     thread_local QCollator collator = [] {
         QCollator c(QLocale::system());
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    const QString a = FromUtf16(s1, n1);
-    const QString b = FromUtf16(s2, n2);
-    const int r = collator.compare(a, b);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return collator.compare(a, b);
 }
 
-void WideUpper(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+QString WideUpper(const QString& text)
 {
-    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_text16(ctx, u"", 0, SQLITE_STATIC);
-        return;
-    }
-    const void* p = sqlite3_value_text16(argv[0]);
-    const QString up = FromUtf16(p, sqlite3_value_bytes16(argv[0])).toUpper();
-    sqlite3_result_text16(ctx, Utf16(up), static_cast<int>(up.size() * 2), SQLITE_TRANSIENT);
+    return text.toUpper();
 }
 
 } // namespace
@@ -56,27 +34,29 @@ TDbConnection OpenDatabase(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    sqlite3* raw = nullptr;
+    TSqlOpenOptions options;
     // FULLMUTEX: serialized mode whatever the library's default, since the listing
     // worker and the main thread share the connection.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, JournalVfsName());
-    TDbConnection conn(raw);
+    options.flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    options.vfs = JournalVfsName();
+    int rc = SQLITE_OK;
+    TDbConnection conn = SqlOpen(path, options, &rc);
+    sqlite3* raw = conn.get();
     if (rc != SQLITE_OK) {
         qCWarning(lcCatalogue) << "cannot open the catalogue" << path << ":" << SqlErrorText(raw);
         return {};
     }
     // A new file stores its texts as UTF-16, like the statements and bindings; an
     // existing file keeps its encoding (the pragma is then ignored).
-    sqlite3_exec(raw, "PRAGMA encoding = 'UTF-16le'", nullptr, nullptr, nullptr);
+    SqlExec(raw, "PRAGMA encoding = 'UTF-16le'");
     // Pages are read through a memory map instead of one read call each; a listing
     // visits every row of the list.
-    sqlite3_exec(raw, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    SqlExec(raw, "PRAGMA mmap_size = 268435456");
     // Room for the pages one listing transaction changes (32 MB): with the default
     // 2 MB, relisting a few thousand records spills changed pages into the files
     // before the commit.
-    sqlite3_exec(raw, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-    if (sqlite3_create_collation(raw, "NOWIDECASE", SQLITE_UTF16LE, nullptr, &NoWideCaseCompare) != SQLITE_OK) {
+    SqlExec(raw, "PRAGMA cache_size = -32768");
+    if (!SqlCreateCollation(raw, "NOWIDECASE", &NoWideCaseCompare)) {
         qCWarning(lcCatalogue) << "catalogue" << path << ": cannot register NOWIDECASE:" << SqlErrorText(raw);
         return {};
     }
@@ -85,14 +65,10 @@ TDbConnection OpenDatabase(const QString& path)
 
 bool CloseDatabase(TDbConnection& conn)
 {
-    if (!conn)
-        return true;
-    sqlite3* raw = conn.release();
-    const bool ok = sqlite3_close(raw) == SQLITE_OK;
-    if (!ok) {
-        qCWarning(lcCatalogue) << "closing the catalogue:" << SqlErrorText(raw);
-        sqlite3_close_v2(raw);  // statements still open: closes once they are finalized
-    }
+    QString error;
+    const bool ok = SqlClose(conn, &error);
+    if (!ok)
+        qCWarning(lcCatalogue) << "closing the catalogue:" << error;
     return ok;
 }
 
@@ -100,9 +76,7 @@ bool RegisterWideUpper(sqlite3* db)
 {
     if (!db)
         return false;
-    if (sqlite3_create_function16(db, u"wideupper", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, &WideUpper,
-                                  nullptr, nullptr)
-        != SQLITE_OK) {
+    if (!SqlCreateTextFunction(db, u"wideupper", &WideUpper)) {
         qCWarning(lcCatalogue) << "cannot register wideupper:" << SqlErrorText(db);
         return false;
     }
@@ -113,32 +87,9 @@ void ExecScript(sqlite3* db, const QString& script)
 {
     if (!db)
         throw ESQLiteError("no database connection");
-    const bool wasAutocommit = sqlite3_get_autocommit(db) != 0;
-    const QString text = script;  // keeps the tail pointers valid
-    const void* tail = text.utf16();
-    const void* end = text.utf16() + text.size();
-    while (tail && tail < end) {
-        sqlite3_stmt* raw = nullptr;
-        const void* next = nullptr;
-        const int bytes = static_cast<int>(static_cast<const char*>(end) - static_cast<const char*>(tail));
-        int rc = sqlite3_prepare16_v2(db, tail, bytes, &raw, &next);
-        TStmt stmt(raw);
-        if (rc == SQLITE_OK && stmt) {
-            do
-                rc = sqlite3_step(stmt.get());
-            while (rc == SQLITE_ROW);
-        }
-        if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const std::string message = SqlErrorText(db).toStdString();
-            stmt.reset();
-            if (wasAutocommit && !sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw ESQLiteError(message);
-        }
-        if (next == tail)
-            break;
-        tail = next;
-    }
+    QString error;
+    if (SqlExecScript(db, script, &error) != SQLITE_OK)
+        throw ESQLiteError(error.toStdString());
 }
 
 bool TryExecScript(sqlite3* db, const QString& script, QString* error)
@@ -165,11 +116,11 @@ TStmt PrepareStmt(sqlite3* db, const QString& sql, bool persistent)
     return stmt;
 }
 
-bool StepRow(sqlite3* db, sqlite3_stmt* stmt, const char* what)
+bool StepRow(sqlite3* db, TStmt& stmt, const char* what)
 {
     if (!stmt)
         return false;
-    const int rc = sqlite3_step(stmt);
+    const int rc = stmt.Step();
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
@@ -177,11 +128,11 @@ bool StepRow(sqlite3* db, sqlite3_stmt* stmt, const char* what)
     return false;
 }
 
-bool StepDone(sqlite3* db, sqlite3_stmt* stmt, const char* what)
+bool StepDone(sqlite3* db, TStmt& stmt, const char* what)
 {
     if (!stmt)
         return false;
-    const int rc = sqlite3_step(stmt);
+    const int rc = stmt.Step();
     if (rc == SQLITE_DONE)
         return true;
     if (rc != SQLITE_ROW)
@@ -302,10 +253,10 @@ QStringList TTable::MissingColumns(sqlite3* conn) const
     TStmt stmt = PrepareStmt(conn, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
     if (!stmt)
         return missing;
-    BindText(stmt.get(), 1, Name);
+    stmt.BindText(1, Name);
     QStringList present;
-    while (StepRow(conn, stmt.get(), "reading the columns of a table"))
-        present << ColumnText(stmt.get(), 0).toLower();
+    while (StepRow(conn, stmt, "reading the columns of a table"))
+        present << stmt.Text(0).toLower();
     for (int i = 0; i < Columns.Count(); ++i)
         if (!present.contains(Columns[i].Name.toLower()))
             missing << Columns[i].Name;
@@ -371,8 +322,8 @@ void TTableSource::SetQuery(sqlite3* conn, const QString& tableName, const QStri
 int TTableSource::Count()
 {
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
-    if (StepRow(Db, stmt.get(), "counting rows"))
-        return sqlite3_column_int(stmt.get(), 0);
+    if (StepRow(Db, stmt, "counting rows"))
+        return stmt.Int(0);
     return 0;
 }
 
@@ -391,7 +342,7 @@ bool TTableSource::Open(int offset, int limit)
 
 bool TTableSource::Next()
 {
-    return StepRow(Db, Stmt.get(), "reading rows");
+    return StepRow(Db, Stmt, "reading rows");
 }
 
 void TTableSource::Close()
@@ -401,7 +352,7 @@ void TTableSource::Close()
 
 int TTableSource::CurrentNumero()
 {
-    return Stmt ? sqlite3_column_int(Stmt.get(), 0) : -1;
+    return Stmt ? Stmt.Int(0) : -1;
 }
 
 // ---- Records ----------------------------------------------------------------------
@@ -411,30 +362,30 @@ int TBaseItem::RowColumns() const
     return Table ? Table->Columns.Count() : 4;
 }
 
-bool TBaseItem::BindValues(sqlite3_stmt* stmt)
+bool TBaseItem::BindValues(TStmt& stmt)
 {
-    return sqlite3_bind_double(stmt, colDateCatalogue, DateCatalogue) == SQLITE_OK
-           && sqlite3_bind_double(stmt, colDateModify, DateModify) == SQLITE_OK
-           && BindText(stmt, colCommentaire, JoinLines(Commentaire)) == SQLITE_OK;
+    return stmt.BindDouble(colDateCatalogue, DateCatalogue) == SQLITE_OK
+           && stmt.BindDouble(colDateModify, DateModify) == SQLITE_OK
+           && stmt.BindText(colCommentaire, JoinLines(Commentaire)) == SQLITE_OK;
 }
 
-bool TBaseItem::ReadRow(sqlite3_stmt* stmt)
+bool TBaseItem::ReadRow(const TStmt& stmt)
 {
     // A row of an older layout lacks columns: reading past its end is undefined.
-    if (!stmt || sqlite3_column_count(stmt) < RowColumns())
+    if (!stmt || stmt.ColumnCount() < RowColumns())
         return false;
-    Numero = sqlite3_column_int(stmt, colNumero);
-    DateCatalogue = sqlite3_column_double(stmt, colDateCatalogue);
-    DateModify = sqlite3_column_double(stmt, colDateModify);
-    Commentaire = SplitLines(ColumnText(stmt, colCommentaire));
+    Numero = stmt.Int(colNumero);
+    DateCatalogue = stmt.Double(colDateCatalogue);
+    DateModify = stmt.Double(colDateModify);
+    Commentaire = SplitLines(stmt.Text(colCommentaire));
     return true;
 }
 
-bool TBaseItem::SameAsRow(sqlite3_stmt* stmt)
+bool TBaseItem::SameAsRow(const TStmt& stmt)
 {
-    if (!stmt || sqlite3_column_count(stmt) < RowColumns())
+    if (!stmt || stmt.ColumnCount() < RowColumns())
         return false;
-    return ColumnText(stmt, colCommentaire) == JoinLines(Commentaire);
+    return stmt.Text(colCommentaire) == JoinLines(Commentaire);
 }
 
 namespace {
@@ -476,11 +427,11 @@ bool TBaseItem::Insert()
         TStmt stmt = PrepareStmt(db, QStringLiteral("INSERT INTO ") + Table->Name + u' ' + Table->InsertClause);
         if (!stmt)
             return false;
-        if (!BindValues(stmt.get()))
+        if (!BindValues(stmt))
             return BindFailed(db, "insert", *this);
-        if (!StepDone(db, stmt.get(), "insert"))
+        if (!StepDone(db, stmt, "insert"))
             return false;
-        Numero = static_cast<int32_t>(sqlite3_last_insert_rowid(db));
+        Numero = static_cast<int32_t>(SqlLastInsertId(db));
         return true;
     });
 }
@@ -494,17 +445,17 @@ bool TBaseItem::Update()
         const QString where = QStringLiteral(" WHERE numero=") + QString::number(Numero);
         {
             TStmt stmt = PrepareStmt(db, QStringLiteral("SELECT Datecatalogue FROM ") + Table->Name + where);
-            if (StepRow(db, stmt.get(), "reading the catalogue date"))
-                DateCatalogue = sqlite3_column_double(stmt.get(), 0);
+            if (StepRow(db, stmt, "reading the catalogue date"))
+                DateCatalogue = stmt.Double(0);
         }
         DateModify = NowOle();
         TStmt stmt = PrepareStmt(db, QStringLiteral("UPDATE ") + Table->Name + QStringLiteral(" SET")
                                          + Table->SetClause + where);
         if (!stmt)
             return false;
-        if (!BindValues(stmt.get()))
+        if (!BindValues(stmt))
             return BindFailed(db, "update", *this);
-        return StepDone(db, stmt.get(), "update");
+        return StepDone(db, stmt, "update");
     });
 }
 
@@ -512,7 +463,7 @@ void TBaseItem::Delete()
 {
     TStmt stmt = PrepareStmt(Db(), QStringLiteral("DELETE FROM ") + (Table ? Table->Name : QString())
                                        + QStringLiteral(" WHERE numero= ") + QString::number(Numero));
-    StepDone(Db(), stmt.get(), "delete");
+    StepDone(Db(), stmt, "delete");
 }
 
 void TBaseItem::Clear()
@@ -533,31 +484,31 @@ bool TBaseItem::LoadByNumero()
     return Guarded("load", *this, [&] {
         TStmt stmt = PrepareStmt(Db(), QStringLiteral("SELECT * FROM ") + (Table ? Table->Name : QString())
                                            + QStringLiteral(" WHERE numero= ") + QString::number(Numero));
-        return StepRow(Db(), stmt.get(), "loading a record") && ReadRow(stmt.get());
+        return StepRow(Db(), stmt, "loading a record") && ReadRow(stmt);
     });
 }
 
 bool TBaseItem::ReadFromSource(TTableSource& source)
 {
-    return Guarded("read", *this, [&] { return ReadRow(source.Stmt.get()); });
+    return Guarded("read", *this, [&] { return ReadRow(source.Stmt); });
 }
 
-bool TBaseCaption::BindValues(sqlite3_stmt* stmt)
+bool TBaseCaption::BindValues(TStmt& stmt)
 {
-    return TBaseItem::BindValues(stmt) && BindText(stmt, colCaption, Caption) == SQLITE_OK;
+    return TBaseItem::BindValues(stmt) && stmt.BindText(colCaption, Caption) == SQLITE_OK;
 }
 
-bool TBaseCaption::ReadRow(sqlite3_stmt* stmt)
+bool TBaseCaption::ReadRow(const TStmt& stmt)
 {
     if (!TBaseItem::ReadRow(stmt))
         return false;
-    Caption = ColumnText(stmt, colCaption);
+    Caption = stmt.Text(colCaption);
     return true;
 }
 
-bool TBaseCaption::SameAsRow(sqlite3_stmt* stmt)
+bool TBaseCaption::SameAsRow(const TStmt& stmt)
 {
-    return TBaseItem::SameAsRow(stmt) && ColumnText(stmt, colCaption) == Caption;
+    return TBaseItem::SameAsRow(stmt) && stmt.Text(colCaption) == Caption;
 }
 
 void TBaseCaption::Clear()
@@ -576,11 +527,11 @@ bool TBaseCaption::FindByCaption()
         // the binary one keeps only the exact path.
         TStmt stmt = PrepareStmt(db, QStringLiteral("SELECT numero FROM ") + Table->Name
                                          + QStringLiteral(" WHERE Caption = ?1 AND Caption = ?1 COLLATE BINARY"));
-        if (!stmt || BindText(stmt.get(), 1, Caption) != SQLITE_OK)
+        if (!stmt || stmt.BindText(1, Caption) != SQLITE_OK)
             return false;
-        const int rc = sqlite3_step(stmt.get());
+        const int rc = stmt.Step();
         if (rc == SQLITE_ROW) {
-            Numero = sqlite3_column_int(stmt.get(), 0);
+            Numero = stmt.Int(0);
             return true;
         }
         if (rc != SQLITE_DONE)

@@ -1,7 +1,7 @@
 #pragma once
 // The small object-relational layer of the catalogue: column descriptors, table
 // descriptions that generate their own SQL, the base record class and a paged query
-// source, over the SQLite C API (serialized mode, texts bound and read as UTF-16).
+// source, over the program's SQLite layer (serialized mode, texts bound and read as UTF-16).
 #include "platform/uDates.h"
 #include "platform/uSqlite.h"
 
@@ -12,9 +12,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 // ---- Connection and statements -------------------------------------------------
 
@@ -47,10 +44,10 @@ bool TryExecScript(sqlite3* db, const QString& script, QString* error = nullptr)
 TStmt PrepareStmt(sqlite3* db, const QString& sql, bool persistent = false);
 // Steps a statement that returns no row; a failure is logged with SQLite's text and
 // what (the operation) as context. True on SQLITE_DONE.
-bool StepDone(sqlite3* db, sqlite3_stmt* stmt, const char* what);
+bool StepDone(sqlite3* db, TStmt& stmt, const char* what);
 // Steps a statement for its next row: true on a row, false at the end or on a failure
 // (logged as StepDone does).
-bool StepRow(sqlite3* db, sqlite3_stmt* stmt, const char* what);
+bool StepRow(sqlite3* db, TStmt& stmt, const char* what);
 
 // Line lists are stored as their lines joined with CR LF.
 QString JoinLines(const QStringList& lines);
@@ -160,9 +157,9 @@ public:
     TDateTime DateModify = 0;
     QStringList Commentaire;
 
-    virtual bool BindValues(sqlite3_stmt* stmt);
-    virtual bool ReadRow(sqlite3_stmt* stmt);
-    virtual bool SameAsRow(sqlite3_stmt* stmt);
+    virtual bool BindValues(TStmt& stmt);
+    virtual bool ReadRow(const TStmt& stmt);
+    virtual bool SameAsRow(const TStmt& stmt);
     virtual bool Update();
     bool Insert();
     void Delete();
@@ -183,9 +180,9 @@ class TBaseCaption : public TBaseItem {
 public:
     QString Caption;
 
-    bool BindValues(sqlite3_stmt* stmt) override;
-    bool ReadRow(sqlite3_stmt* stmt) override;
-    bool SameAsRow(sqlite3_stmt* stmt) override;
+    bool BindValues(TStmt& stmt) override;
+    bool ReadRow(const TStmt& stmt) override;
+    bool SameAsRow(const TStmt& stmt) override;
     void Clear() override;
     QString GetText() const override { return Caption; }
     bool HasCaption() const override { return true; }

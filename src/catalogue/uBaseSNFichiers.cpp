@@ -1,6 +1,6 @@
 #include "uBaseSNFichiers.h"
 
-#include <sqlite3.h>
+#include <sqlite3.h>  // result codes
 
 const TGridColumnsList& SerialColumns()
 {
@@ -12,22 +12,22 @@ const TGridColumnsList& SerialColumns()
     return list;
 }
 
-bool TBaseSNFichier::BindValues(sqlite3_stmt* stmt)
+bool TBaseSNFichier::BindValues(TStmt& stmt)
 {
-    return TBaseSRFichier::BindValues(stmt) && sqlite3_bind_int(stmt, colSerialNo, SerialNo) == SQLITE_OK;
+    return TBaseSRFichier::BindValues(stmt) && stmt.BindInt(colSerialNo, SerialNo) == SQLITE_OK;
 }
 
-bool TBaseSNFichier::ReadRow(sqlite3_stmt* stmt)
+bool TBaseSNFichier::ReadRow(const TStmt& stmt)
 {
     if (!TBaseSRFichier::ReadRow(stmt))
         return false;
-    SerialNo = sqlite3_column_int(stmt, colSerialNo);
+    SerialNo = stmt.Int(colSerialNo);
     return true;
 }
 
-bool TBaseSNFichier::SameAsRow(sqlite3_stmt* stmt)
+bool TBaseSNFichier::SameAsRow(const TStmt& stmt)
 {
-    return TBaseSRFichier::SameAsRow(stmt) && sqlite3_column_int(stmt, colSerialNo) == SerialNo;
+    return TBaseSRFichier::SameAsRow(stmt) && stmt.Int(colSerialNo) == SerialNo;
 }
 
 void TBaseSNFichier::Clear()

@@ -10,9 +10,9 @@ class TBaseSNFichier : public TBaseSRFichier {
 public:
     int32_t SerialNo = 0;
 
-    bool BindValues(sqlite3_stmt* stmt) override;
-    bool ReadRow(sqlite3_stmt* stmt) override;
-    bool SameAsRow(sqlite3_stmt* stmt) override;
+    bool BindValues(TStmt& stmt) override;
+    bool ReadRow(const TStmt& stmt) override;
+    bool SameAsRow(const TStmt& stmt) override;
     void Clear() override;
     void FillFromSearchRec(const QString& folder, const fsys::TFileEntry& entry) override;
 };

@@ -1,6 +1,6 @@
 #include "uBaseSRFichiers.h"
 
-#include <sqlite3.h>
+#include <sqlite3.h>  // result codes
 
 const TGridColumnsList& FileColumns()
 {
@@ -38,43 +38,43 @@ QString ChangeFileExt(const QString& path, const QString& ext)
     return path.left(path.size() - ExtractFileExt(path).size()) + ext;
 }
 
-bool TBaseSRFichier::BindValues(sqlite3_stmt* stmt)
+bool TBaseSRFichier::BindValues(TStmt& stmt)
 {
-    return TBaseCaption::BindValues(stmt) && BindText(stmt, colListName, ListName) == SQLITE_OK
-           && BindText(stmt, colExtension, Extension) == SQLITE_OK && BindText(stmt, colFolder, Folder) == SQLITE_OK
-           && sqlite3_bind_int(stmt, colHSize, HSize) == SQLITE_OK
-           && sqlite3_bind_int(stmt, colLSize, LSize) == SQLITE_OK
-           && sqlite3_bind_double(stmt, colFileCreationDate, FileCreationDate) == SQLITE_OK
-           && sqlite3_bind_double(stmt, colFileModifyDate, FileModifyDate) == SQLITE_OK
-           && sqlite3_bind_int(stmt, colAttribute, Attribute) == SQLITE_OK
-           && sqlite3_bind_int(stmt, colListed, Listed ? 1 : 0) == SQLITE_OK;
+    return TBaseCaption::BindValues(stmt) && stmt.BindText(colListName, ListName) == SQLITE_OK
+           && stmt.BindText(colExtension, Extension) == SQLITE_OK && stmt.BindText(colFolder, Folder) == SQLITE_OK
+           && stmt.BindInt(colHSize, HSize) == SQLITE_OK
+           && stmt.BindInt(colLSize, LSize) == SQLITE_OK
+           && stmt.BindDouble(colFileCreationDate, FileCreationDate) == SQLITE_OK
+           && stmt.BindDouble(colFileModifyDate, FileModifyDate) == SQLITE_OK
+           && stmt.BindInt(colAttribute, Attribute) == SQLITE_OK
+           && stmt.BindInt(colListed, Listed ? 1 : 0) == SQLITE_OK;
 }
 
-bool TBaseSRFichier::ReadRow(sqlite3_stmt* stmt)
+bool TBaseSRFichier::ReadRow(const TStmt& stmt)
 {
     if (!TBaseCaption::ReadRow(stmt))
         return false;
-    ListName = ColumnText(stmt, colListName);
-    Extension = ColumnText(stmt, colExtension);
-    Folder = ColumnText(stmt, colFolder);
-    HSize = sqlite3_column_int(stmt, colHSize);
-    LSize = sqlite3_column_int(stmt, colLSize);
-    FileCreationDate = sqlite3_column_double(stmt, colFileCreationDate);
-    FileModifyDate = sqlite3_column_double(stmt, colFileModifyDate);
-    Attribute = sqlite3_column_int(stmt, colAttribute);
-    Listed = sqlite3_column_int(stmt, colListed) != 0;
+    ListName = stmt.Text(colListName);
+    Extension = stmt.Text(colExtension);
+    Folder = stmt.Text(colFolder);
+    HSize = stmt.Int(colHSize);
+    LSize = stmt.Int(colLSize);
+    FileCreationDate = stmt.Double(colFileCreationDate);
+    FileModifyDate = stmt.Double(colFileModifyDate);
+    Attribute = stmt.Int(colAttribute);
+    Listed = stmt.Int(colListed) != 0;
     return true;
 }
 
-bool TBaseSRFichier::SameAsRow(sqlite3_stmt* stmt)
+bool TBaseSRFichier::SameAsRow(const TStmt& stmt)
 {
-    return TBaseCaption::SameAsRow(stmt) && ColumnText(stmt, colListName) == ListName
-           && ColumnText(stmt, colExtension) == Extension && ColumnText(stmt, colFolder) == Folder
-           && sqlite3_column_int(stmt, colHSize) == HSize && sqlite3_column_int(stmt, colLSize) == LSize
-           && sqlite3_column_double(stmt, colFileCreationDate) == FileCreationDate
-           && sqlite3_column_double(stmt, colFileModifyDate) == FileModifyDate
-           && sqlite3_column_int(stmt, colAttribute) == Attribute
-           && (sqlite3_column_int(stmt, colListed) != 0) == Listed;
+    return TBaseCaption::SameAsRow(stmt) && stmt.Text(colListName) == ListName
+           && stmt.Text(colExtension) == Extension && stmt.Text(colFolder) == Folder
+           && stmt.Int(colHSize) == HSize && stmt.Int(colLSize) == LSize
+           && stmt.Double(colFileCreationDate) == FileCreationDate
+           && stmt.Double(colFileModifyDate) == FileModifyDate
+           && stmt.Int(colAttribute) == Attribute
+           && (stmt.Int(colListed) != 0) == Listed;
 }
 
 void TBaseSRFichier::Clear()

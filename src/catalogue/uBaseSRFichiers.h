@@ -39,9 +39,9 @@ public:
     int32_t Attribute = 0;  // st_mode
     bool Listed = false;
 
-    bool BindValues(sqlite3_stmt* stmt) override;
-    bool ReadRow(sqlite3_stmt* stmt) override;
-    bool SameAsRow(sqlite3_stmt* stmt) override;
+    bool BindValues(TStmt& stmt) override;
+    bool ReadRow(const TStmt& stmt) override;
+    bool SameAsRow(const TStmt& stmt) override;
     void Clear() override;
 
     virtual void FillFromSearchRec(const QString& folder, const fsys::TFileEntry& entry);

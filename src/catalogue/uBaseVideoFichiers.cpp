@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <sqlite3.h>
+#include <sqlite3.h>  // result codes
 
 const TGridColumnsList& VideoColumns()
 {
@@ -44,71 +44,71 @@ const TGridColumnsList& VideoColumns()
 
 namespace {
 
-bool BindInt(sqlite3_stmt* s, int i, int32_t v)
+bool BindInt(TStmt& s, int i, int32_t v)
 {
-    return sqlite3_bind_int(s, i, v) == SQLITE_OK;
+    return s.BindInt(i, v) == SQLITE_OK;
 }
 
 } // namespace
 
-bool TBaseVideoFichier::BindValues(sqlite3_stmt* s)
+bool TBaseVideoFichier::BindValues(TStmt& s)
 {
     return TBaseSNFichier::BindValues(s) && BindInt(s, colHasVideo, HasVideo) && BindInt(s, colHasAudio, HasAudio)
            && BindInt(s, colHasScn, HasScn) && BindInt(s, colHasSrt, HasSrt) && BindInt(s, colWidth, Width)
-           && BindInt(s, colHeight, Height) && sqlite3_bind_double(s, colFps, Fps) == SQLITE_OK
+           && BindInt(s, colHeight, Height) && s.BindDouble(colFps, Fps) == SQLITE_OK
            && BindInt(s, colDuration, Duration) && BindInt(s, colAspectRatioX, AspectRatioX)
            && BindInt(s, colAspectratioY, AspectratioY) && BindInt(s, colAudioFrequency, AudioFrequency)
            && BindInt(s, colRotation, Rotation) && BindInt(s, colAudioBits, AudioBits)
-           && BindText(s, colAudioCompression, AudioCompression) == SQLITE_OK
-           && BindText(s, colVideoCompression, VideoCompression) == SQLITE_OK
-           && BindInt(s, colAudioChannels, AudioChannels) && BindText(s, colTome, Tome) == SQLITE_OK
-           && BindText(s, colChapitre, Chapitre) == SQLITE_OK && BindText(s, colSequence, Sequence) == SQLITE_OK
-           && BindText(s, colDescription, JoinLines(Description)) == SQLITE_OK
-           && BindText(s, colExif, JoinLines(Exif)) == SQLITE_OK;
+           && s.BindText(colAudioCompression, AudioCompression) == SQLITE_OK
+           && s.BindText(colVideoCompression, VideoCompression) == SQLITE_OK
+           && BindInt(s, colAudioChannels, AudioChannels) && s.BindText(colTome, Tome) == SQLITE_OK
+           && s.BindText(colChapitre, Chapitre) == SQLITE_OK && s.BindText(colSequence, Sequence) == SQLITE_OK
+           && s.BindText(colDescription, JoinLines(Description)) == SQLITE_OK
+           && s.BindText(colExif, JoinLines(Exif)) == SQLITE_OK;
 }
 
-bool TBaseVideoFichier::ReadRow(sqlite3_stmt* s)
+bool TBaseVideoFichier::ReadRow(const TStmt& s)
 {
     if (!TBaseSNFichier::ReadRow(s))
         return false;
-    HasVideo = sqlite3_column_int(s, colHasVideo) != 0;
-    HasAudio = sqlite3_column_int(s, colHasAudio) != 0;
-    HasScn = sqlite3_column_int(s, colHasScn) != 0;
-    HasSrt = sqlite3_column_int(s, colHasSrt) != 0;
-    Width = sqlite3_column_int(s, colWidth);
-    Height = sqlite3_column_int(s, colHeight);
-    Fps = sqlite3_column_double(s, colFps);
-    Duration = sqlite3_column_int(s, colDuration);
-    AspectRatioX = sqlite3_column_int(s, colAspectRatioX);
-    AspectratioY = sqlite3_column_int(s, colAspectratioY);
-    AudioFrequency = sqlite3_column_int(s, colAudioFrequency);
-    Rotation = sqlite3_column_int(s, colRotation);
-    AudioBits = sqlite3_column_int(s, colAudioBits);
-    AudioCompression = ColumnText(s, colAudioCompression);
-    VideoCompression = ColumnText(s, colVideoCompression);
-    AudioChannels = sqlite3_column_int(s, colAudioChannels);
-    Tome = ColumnText(s, colTome);
-    Chapitre = ColumnText(s, colChapitre);
-    Sequence = ColumnText(s, colSequence);
-    Description = SplitLines(ColumnText(s, colDescription));
-    Exif = SplitLines(ColumnText(s, colExif));
+    HasVideo = s.Int(colHasVideo) != 0;
+    HasAudio = s.Int(colHasAudio) != 0;
+    HasScn = s.Int(colHasScn) != 0;
+    HasSrt = s.Int(colHasSrt) != 0;
+    Width = s.Int(colWidth);
+    Height = s.Int(colHeight);
+    Fps = s.Double(colFps);
+    Duration = s.Int(colDuration);
+    AspectRatioX = s.Int(colAspectRatioX);
+    AspectratioY = s.Int(colAspectratioY);
+    AudioFrequency = s.Int(colAudioFrequency);
+    Rotation = s.Int(colRotation);
+    AudioBits = s.Int(colAudioBits);
+    AudioCompression = s.Text(colAudioCompression);
+    VideoCompression = s.Text(colVideoCompression);
+    AudioChannels = s.Int(colAudioChannels);
+    Tome = s.Text(colTome);
+    Chapitre = s.Text(colChapitre);
+    Sequence = s.Text(colSequence);
+    Description = SplitLines(s.Text(colDescription));
+    Exif = SplitLines(s.Text(colExif));
     return true;
 }
 
-bool TBaseVideoFichier::SameAsRow(sqlite3_stmt* s)
+bool TBaseVideoFichier::SameAsRow(const TStmt& s)
 {
-    auto i = [s](int c) { return sqlite3_column_int(s, c); };
-    auto b = [s](int c) { return sqlite3_column_int(s, c) != 0; };
+    auto i = [&s](int c) { return s.Int(c); };
+    auto b = [&s](int c) { return s.Int(c) != 0; };
     return TBaseSNFichier::SameAsRow(s) && b(colHasVideo) == HasVideo && b(colHasAudio) == HasAudio
            && b(colHasScn) == HasScn && b(colHasSrt) == HasSrt && i(colWidth) == Width && i(colHeight) == Height
-           && sqlite3_column_double(s, colFps) == Fps && i(colDuration) == Duration
+           && s.Double(colFps) == Fps && i(colDuration) == Duration
            && i(colAspectRatioX) == AspectRatioX && i(colAspectratioY) == AspectratioY
            && i(colAudioFrequency) == AudioFrequency && i(colRotation) == Rotation && i(colAudioBits) == AudioBits
-           && ColumnText(s, colAudioCompression) == AudioCompression
-           && ColumnText(s, colVideoCompression) == VideoCompression && i(colAudioChannels) == AudioChannels
-           && ColumnText(s, colTome) == Tome && ColumnText(s, colChapitre) == Chapitre
-           && ColumnText(s, colSequence) == Sequence && ColumnText(s, colDescription) == JoinLines(Description)
-           && ColumnText(s, colExif) == JoinLines(Exif);
+           && s.Text(colAudioCompression) == AudioCompression
+           && s.Text(colVideoCompression) == VideoCompression && i(colAudioChannels) == AudioChannels
+           && s.Text(colTome) == Tome && s.Text(colChapitre) == Chapitre
+           && s.Text(colSequence) == Sequence && s.Text(colDescription) == JoinLines(Description)
+           && s.Text(colExif) == JoinLines(Exif);
 }
 
 void TBaseVideoFichier::Clear()

@@ -59,9 +59,9 @@ public:
     // The file box sets its persistent runner here for a whole job.
     TExifRunner* ExifRunner = nullptr;
 
-    bool BindValues(sqlite3_stmt* stmt) override;
-    bool ReadRow(sqlite3_stmt* stmt) override;
-    bool SameAsRow(sqlite3_stmt* stmt) override;
+    bool BindValues(TStmt& stmt) override;
+    bool ReadRow(const TStmt& stmt) override;
+    bool SameAsRow(const TStmt& stmt) override;
     void Clear() override;
     void FillFromSearchRec(const QString& folder, const fsys::TFileEntry& entry) override;
 

@@ -36,7 +36,7 @@ void TOrvFileBox::BindView()
 void TOrvFileBox::Exec(const QString& sql, const QStringList& params)
 {
     TStmt stmt = PrepareStmt(m_db, sql);
-    if (!stmt || BindTexts(stmt.get(), params) != SQLITE_OK)
+    if (!stmt || stmt.BindTexts(params) != SQLITE_OK)
         return;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
@@ -61,8 +61,8 @@ void TOrvFileBox::ClearSelected()
         const TintegerList& sel = m_view->Selection();
         for (int i = 0; i < sel.Count(); ++i) {
             stmt.BindInt64(1, sel[i]);
-            StepDone(m_db, stmt.get(), "unlisting a selected record");
-            sqlite3_reset(stmt.get());
+            StepDone(m_db, stmt, "unlisting a selected record");
+            stmt.Reset();
         }
     }
     stmt.reset();
@@ -105,9 +105,9 @@ int TOrvFileBox::Count()
 {
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT count(*) From ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition());
-    if (!stmt || BindTexts(stmt.get(), m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt.get(), "reading the list"))
+    if (!stmt || stmt.BindTexts(m_source.Params) != SQLITE_OK || !StepRow(m_db, stmt, "reading the list"))
         return 0;
-    return sqlite3_column_int(stmt.get(), 0);
+    return stmt.Int(0);
 }
 
 std::unique_ptr<TBaseSRFichier> TOrvFileBox::RecordAt(int position)
@@ -117,7 +117,7 @@ std::unique_ptr<TBaseSRFichier> TOrvFileBox::RecordAt(int position)
     if (position < 0 || !m_source.Open(position, 1))
         return nullptr;
     std::unique_ptr<TBaseSRFichier> rec = NewItem();
-    const bool read = rec->ReadRow(m_source.Stmt.get());
+    const bool read = rec->ReadRow(m_source.Stmt);
     m_source.Close();
     if (!read)
         return nullptr;
@@ -130,10 +130,10 @@ int TOrvFileBox::FirstPositionOf(const QSet<int>& numbers)
         return -1;
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT Numero FROM ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort);
-    if (!stmt || BindTexts(stmt.get(), m_source.Params) != SQLITE_OK)
+    if (!stmt || stmt.BindTexts(m_source.Params) != SQLITE_OK)
         return -1;
-    for (int position = 0; sqlite3_step(stmt.get()) == SQLITE_ROW; ++position)
-        if (numbers.contains(sqlite3_column_int(stmt.get(), 0)))
+    for (int position = 0; stmt.Step() == SQLITE_ROW; ++position)
+        if (numbers.contains(stmt.Int(0)))
             return position;
     return -1;
 }
@@ -150,10 +150,10 @@ QStringList TOrvFileBox::CaptionsOfSelection()
     for (int i = 0; i < sel.Count(); ++i) {
         if (sel[i] < 0)
             continue;
-        sqlite3_bind_int(stmt.get(), 1, sel[i]);
-        if (StepRow(m_db, stmt.get(), "reading a caption"))
-            captions << ColumnText(stmt.get(), 0);
-        sqlite3_reset(stmt.get());
+        stmt.BindInt(1, sel[i]);
+        if (StepRow(m_db, stmt, "reading a caption"))
+            captions << stmt.Text(0);
+        stmt.Reset();
     }
     return captions;
 }
@@ -163,10 +163,10 @@ QStringList TOrvFileBox::CaptionsOfList()
     QStringList captions;
     TStmt stmt = PrepareStmt(m_db, QStringLiteral("SELECT Caption From ") + m_table + QStringLiteral(" WHERE ")
                                        + ListCondition() + QStringLiteral(" ORDER BY ") + m_sort);
-    if (!stmt || BindTexts(stmt.get(), m_source.Params) != SQLITE_OK)
+    if (!stmt || stmt.BindTexts(m_source.Params) != SQLITE_OK)
         return captions;
-    while (StepRow(m_db, stmt.get(), "reading the captions of the list"))
-        captions << ColumnText(stmt.get(), 0);
+    while (StepRow(m_db, stmt, "reading the captions of the list"))
+        captions << stmt.Text(0);
     return captions;
 }
 

@@ -64,9 +64,9 @@ int TFileBoxSource::Count()
     Forget();
     m_key = QueryKey();
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT COUNT(*) FROM ") + TableName + WhereText);
-    if (!stmt || BindTexts(stmt.get(), Params) != SQLITE_OK || !StepRow(Db, stmt.get(), "counting the list"))
+    if (!stmt || stmt.BindTexts(Params) != SQLITE_OK || !StepRow(Db, stmt, "counting the list"))
         return 0;
-    m_count = sqlite3_column_int(stmt.get(), 0);
+    m_count = stmt.Int(0);
     return m_count;
 }
 
@@ -116,7 +116,7 @@ bool TFileBoxSource::PrepareOffset(int offset, int limit)
     Stmt = PrepareStmt(Db, QStringLiteral("SELECT * FROM ") + TableName + WhereText + order + QStringLiteral(" LIMIT ")
                                + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(offset));
     m_way = TPageWay::Offset;
-    return Stmt && BindTexts(Stmt.get(), Params) == SQLITE_OK;
+    return Stmt && Stmt.BindTexts(Params) == SQLITE_OK;
 }
 
 bool TFileBoxSource::PrepareFromEnd(int offset, int limit)
@@ -127,10 +127,10 @@ bool TFileBoxSource::PrepareFromEnd(int offset, int limit)
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT Numero FROM ") + TableName + WhereText + kOrderBy
                                      + TotalOrder(true) + QStringLiteral(" LIMIT ") + QString::number(n)
                                      + QStringLiteral(" OFFSET ") + QString::number(m_count - offset - n));
-    if (!stmt || BindTexts(stmt.get(), Params) != SQLITE_OK)
+    if (!stmt || stmt.BindTexts(Params) != SQLITE_OK)
         return PrepareOffset(offset, limit);
-    while (StepRow(Db, stmt.get(), "reading the end of the list"))
-        m_page.push_back(int32_t(sqlite3_column_int(stmt.get(), 0)));
+    while (StepRow(Db, stmt, "reading the end of the list"))
+        m_page.push_back(int32_t(stmt.Int(0)));
     if (int(m_page.size()) != n) {
         // The list changed since it was counted: the count no longer places the page.
         m_page.clear();
@@ -145,16 +145,16 @@ bool TFileBoxSource::PrepareFromEnd(int offset, int limit)
 bool TFileBoxSource::BuildMap()
 {
     TStmt stmt = PrepareStmt(Db, QStringLiteral("SELECT Numero FROM ") + TableName + WhereText + kOrderBy + TotalOrder());
-    if (!stmt || BindTexts(stmt.get(), Params) != SQLITE_OK)
+    if (!stmt || stmt.BindTexts(Params) != SQLITE_OK)
         return false;
     std::vector<int32_t> map;
     if (m_count > 0)
         map.reserve(size_t(m_count));
     int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-        map.push_back(int32_t(sqlite3_column_int(stmt.get(), 0)));
+    while ((rc = stmt.Step()) == SQLITE_ROW)
+        map.push_back(int32_t(stmt.Int(0)));
     if (rc != SQLITE_DONE) {
-        StepRow(Db, stmt.get(), "reading the order of the list");  // logs the failure
+        StepRow(Db, stmt, "reading the order of the list");  // logs the failure
         return false;
     }
     m_map = std::move(map);
@@ -185,7 +185,7 @@ bool TFileBoxSource::PrepareNumbers(int offset)
                                                              + QStringLiteral(") AND Numero=?")
                                                        : QStringLiteral(" WHERE Numero=?");
     Stmt = PrepareStmt(Db, QStringLiteral("SELECT * FROM ") + TableName + where);
-    if (!Stmt || BindTexts(Stmt.get(), Params) != SQLITE_OK) {
+    if (!Stmt || Stmt.BindTexts(Params) != SQLITE_OK) {
         const int limit = int(m_page.size());
         Close();
         return PrepareOffset(offset, limit);
@@ -198,9 +198,9 @@ bool TFileBoxSource::StepNumbers()
 {
     if (m_pagePos < 0 || size_t(m_pagePos) >= m_page.size())
         return false;
-    sqlite3_reset(Stmt.get());
-    if (sqlite3_bind_int(Stmt.get(), int(Params.size()) + 1, m_page[size_t(m_pagePos)]) == SQLITE_OK
-        && StepRow(Db, Stmt.get(), "reading a page of the list"))
+    Stmt.Reset();
+    if (Stmt.BindInt(int(Params.size()) + 1, m_page[size_t(m_pagePos)]) == SQLITE_OK
+        && StepRow(Db, Stmt, "reading a page of the list"))
         return true;
     // The record left the list behind the map's back: the numbers are stale. The rest
     // of the page is read by OFFSET from here, and the next far page maps again.

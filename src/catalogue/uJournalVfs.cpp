@@ -1,5 +1,7 @@
 #include "uJournalVfs.h"
 
+// A VFS is written against SQLite's own C interface (its file and method tables):
+// the one place outside platform/uSqlite that calls sqlite3_* directly.
 #include <sqlite3.h>
 #include <cstddef>
 #include <cstring>

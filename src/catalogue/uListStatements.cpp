@@ -3,7 +3,7 @@
 #include "uBaseSRFichiers.h"
 #include "uCatalogueLog.h"
 
-#include <sqlite3.h>
+#include <sqlite3.h>  // result codes
 
 namespace {
 
@@ -11,20 +11,6 @@ namespace {
 struct TRewinder {
     TStmt& stmt;
     ~TRewinder() { stmt.Rewind(); }
-};
-
-// The connection's own lock, held across several calls: the main thread shares the
-// connection, and in serialized mode every call (each column read included) would
-// otherwise take and release it on its own.
-class TDbLock {
-public:
-    explicit TDbLock(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m_mutex); }
-    TDbLock(const TDbLock&) = delete;
-    TDbLock& operator=(const TDbLock&) = delete;
-    ~TDbLock() { sqlite3_mutex_leave(m_mutex); }
-
-private:
-    sqlite3_mutex* m_mutex;
 };
 
 // Up to this many entries a folder's rows are read whole with the folder: they are
@@ -94,7 +80,7 @@ bool TListStatements::Touch(int numero, double dateModify, bool listed)
         return false;
     TRewinder rewind{stmt};
     const bool done = stmt.BindDouble(1, dateModify) == SQLITE_OK && stmt.BindInt64(2, numero) == SQLITE_OK
-                      && StepDone(m_db, stmt.get(), "marking a record listed");
+                      && StepDone(m_db, stmt, "marking a record listed");
     if (done)
         ++m_touched;
     return done;
@@ -108,7 +94,7 @@ bool TListStatements::Load(TBaseItem* item)
         m_load = PrepareStmt(m_db, QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE numero=?1"), true);
     if (!m_load)
         return false;
-    const TDbLock lock(m_db);
+    const TSqlLock lock(m_db);
     TRewinder rewind{m_load};
     if (m_load.BindInt64(1, item->Numero) != SQLITE_OK)
         return false;
@@ -118,10 +104,10 @@ bool TListStatements::Load(TBaseItem* item)
             qCWarning(lcCatalogue) << "reading record" << item->Numero << "failed:" << SqlErrorText(m_db);
         return false;
     }
-    return ReadInto(item, m_load.get());
+    return ReadInto(item, m_load);
 }
 
-bool TListStatements::ReadInto(TBaseItem* item, sqlite3_stmt* stmt)
+bool TListStatements::ReadInto(TBaseItem* item, const TStmt& stmt)
 {
     // As the item's own load: a failing read is a false result, never an exception.
     try {
@@ -187,7 +173,7 @@ TListStatements::TRefresh TListStatements::RefreshUnchanged(TBaseCaption* item, 
         return TRefresh::None;
     // The mark, its count and the read of the row as marked, with the main thread
     // kept out of the connection.
-    const TDbLock lock(m_db);
+    const TSqlLock lock(m_db);
     if (!MarkUnchanged(numero, item->Caption, fileTime, now))
         return TRefresh::None;
     item->Numero = numero;
@@ -195,10 +181,10 @@ TListStatements::TRefresh TListStatements::RefreshUnchanged(TBaseCaption* item, 
     {
         TRewinder rewind{m_readBack};
         if (m_readBack.BindInt64(1, numero) == SQLITE_OK && m_readBack.Step() == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(m_readBack.get());
+            const int columns = m_readBack.ColumnCount();
             listed = m_readBack.Int(columns - 1) != 0;
             // The last column is ours: a row of an older layout must not pass it for its own.
-            read = columns - 1 >= item->Table->Columns.Count() && ReadInto(item, m_readBack.get());
+            read = columns - 1 >= item->Table->Columns.Count() && ReadInto(item, m_readBack);
         }
     }
     // Setting Listed, even to the same value, rewrites the row's entry in the list's
@@ -220,13 +206,13 @@ bool TListStatements::MarkUnchanged(int numero, const QString& path, double file
     if (!m_refresh)
         return false;
     // The count must be this statement's: the main thread shares the connection.
-    const TDbLock lock(m_db);
+    const TSqlLock lock(m_db);
     TRewinder rewind{m_refresh};
     if (m_refresh.BindDouble(1, now) != SQLITE_OK || m_refresh.BindInt64(2, numero) != SQLITE_OK
         || m_refresh.BindText(3, path) != SQLITE_OK || m_refresh.BindDouble(4, fileTime) != SQLITE_OK)
         return false;
     // Nothing written: changed, or the row is another's now.
-    if (m_refresh.Step() != SQLITE_DONE || sqlite3_changes(m_db) != 1)
+    if (m_refresh.Step() != SQLITE_DONE || SqlChanges(m_db) != 1)
         return false;
     ++m_touched;
     return true;
@@ -262,7 +248,7 @@ bool TListStatements::ReadFolder(const QString& folder, TFolderRows& rows)
     // Whole rows: the record's columns, then ours.
     const int numeroAt = rows.whole ? colNumero : 0;
     const int captionAt = rows.whole ? colCaption : 1;
-    const TDbLock lock(m_db);
+    const TSqlLock lock(m_db);
     TRewinder rewind{stmt};
     QString end = folder;
     end.back() = u'0';
@@ -278,7 +264,7 @@ bool TListStatements::ReadFolder(const QString& folder, TFolderRows& rows)
             continue;
         rows.numeros.insert(path, stmt.Int(numeroAt));
         if (rows.whole) {
-            const int columns = sqlite3_column_count(stmt.get());
+            const int columns = stmt.ColumnCount();
             TStoredRow row;
             row.listed = stmt.Int(columns - 2) != 0;
             row.dateModify = stmt.Double(columns - 1);
@@ -286,7 +272,7 @@ bool TListStatements::ReadFolder(const QString& folder, TFolderRows& rows)
             // Our two columns must not pass for the record's own: a row of an older
             // layout is left to the lookup of its file.
             if (row.rec && row.rec->Table && columns - 2 >= row.rec->Table->Columns.Count()
-                && ReadInto(row.rec.get(), stmt.get()))
+                && ReadInto(row.rec.get(), stmt))
                 rows.rows.emplace(path, std::move(row));
         }
     }

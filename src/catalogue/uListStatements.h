@@ -96,6 +96,6 @@ private:
     // The map of path's folder, read at its first use; null when none.
     TFolderRows* FolderOf(const QString& path);
     // The current row of stmt into item, as the item's own load would read it.
-    bool ReadInto(TBaseItem* item, sqlite3_stmt* stmt);
+    bool ReadInto(TBaseItem* item, const TStmt& stmt);
     qint64 m_touched = 0;
 };

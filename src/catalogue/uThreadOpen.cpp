@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <sqlite3.h>
+#include <sqlite3.h>  // result codes
 
 #include <memory>
 #include <sys/stat.h>
@@ -561,40 +561,48 @@ int TThreadOpen::ScanPlayList(const QString& file)
 void TThreadOpen::CommitIfDue(bool force)
 {
     sqlite3* db = m_job.Db;
-    if (!db || m_txStart < 0)
+    if (!db || !m_tx)
         return;
     if (!force) {
         // Every change of the transaction a mark of an unchanged file: the longer delay.
         const bool marksOnly = m_statements
-                               && sqlite3_total_changes64(db) - m_txChanges == m_statements->Touched() - m_txTouched;
+                               && SqlTotalChanges(db) - m_txChanges == m_statements->Touched() - m_txTouched;
         if (MonotonicMs() - m_txStart < (marksOnly ? kCommitMarksEveryMs : kCommitEveryMs))
             return;
     }
     // Another process reading the file can hold the commit back for a moment. A
-    // commit still refused stays pending and is tried again at the next file, so the
-    // transaction is never left open and forgotten.
+    // commit still refused stays pending and is tried again at the next file; at the
+    // end of the job it is given up (rolled back), never left open on a connection
+    // that may be closed before the next job.
     int rc = SQLITE_OK;
     for (int attempt = 0; attempt < (force ? 500 : 25); ++attempt) {
-        if (sqlite3_get_autocommit(db) || (rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_BUSY)
+        if (!m_tx->Open() || (rc = m_tx->Commit()) != SQLITE_BUSY)
             break;
         QThread::msleep(20);
     }
-    if (sqlite3_get_autocommit(db))
-        m_txStart = -1;
+    if (!m_tx->Open())
+        m_tx.reset();
     else if (force || rc != SQLITE_BUSY)
-        qCWarning(lcCatalogue) << "listing: commit refused, kept pending:" << SqlErrorText(db);
+        qCWarning(lcCatalogue) << "listing: commit refused" << (force ? ", changes rolled back:" : ", kept pending:")
+                               << SqlErrorText(db);
+    if (force)
+        m_tx.reset();
 }
 
 void TThreadOpen::BeginIfNone()
 {
     sqlite3* db = m_job.Db;
     // SQLite ends a transaction by itself on a disk error: begin a new one then.
-    if (db && m_txStart >= 0 && sqlite3_get_autocommit(db))
-        m_txStart = -1;
-    if (db && m_txStart < 0 && sqlite3_get_autocommit(db)
-        && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    if (m_tx && !m_tx->Open())
+        m_tx.reset();
+    if (db && !m_tx && !SqlInTransaction(db)) {
+        m_tx.emplace(db);
+        if (!m_tx->Began()) {
+            m_tx.reset();
+            return;
+        }
         m_txStart = MonotonicMs();
-        m_txChanges = sqlite3_total_changes64(db);
+        m_txChanges = SqlTotalChanges(db);
         m_txTouched = m_statements ? m_statements->Touched() : 0;
     }
 }

@@ -3,6 +3,8 @@
 // handed over through one slot guarded by a mutex and a condition variable, so a
 // wake-up that arrives while the worker is still finishing is never lost, and the
 // worker never takes a job before the previous one has ended (OnOpenEnd included).
+#include "platform/uSqlite.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 class TOrvFileBox;
@@ -138,7 +141,8 @@ private:
     int m_readAhead = 0;  // files still to read ahead since the last that needed its Exif
     TListStatements* m_statements = nullptr;
     TFolderReadAhead* m_folders = nullptr;
-    qint64 m_txStart = -1;             // ms clock of the open transaction, -1 when none
+    std::optional<TSqlTransaction> m_tx;  // the job's open transaction, committed every so often
+    qint64 m_txStart = -1;             // ms clock of the open transaction
     qint64 m_txChanges = 0;            // the connection's changes when it began
     qint64 m_txTouched = 0;            // the rows marked listed by then
     mutable std::mutex m_folderLock;

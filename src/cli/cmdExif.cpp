@@ -11,7 +11,7 @@ static int runExif(const QStringList& args);
 
 static const CliCommand exifCommand("exif", "exif FILE [--full] [--exiftool PROGRAM]",
                                     "print the Exif summary (or the full Exif) the data view shows for FILE",
-                                    runExif);
+                                    runExif, CliCommand::DrawsNoText{});
 
 static int runExif(const QStringList& args)
 {

@@ -6,7 +6,7 @@
 
 #include "orvpack/uAudioData.h"
 #include "orvpack/uDecoders.h"
-#include "orvpack/uMediaRenderer.h"
+#include "orvpack/uHeadlessPlayer.h"
 #include "platform/uMessageIds.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoData.h"
@@ -23,7 +23,7 @@ static int runProbe(const QStringList& args);
 static const CliCommand probeCommand("probe", "probe FILE [--scenes]",
                                      "build the playback chain of FILE and print its formats and duration "
                                      "(--scenes: and the recordings of a DV file)",
-                                     runProbe);
+                                     runProbe, CliCommand::DrawsNoText{});
 
 namespace {
 
@@ -104,17 +104,9 @@ static int runProbe(const QStringList& args)
     }
 
     TFormatSink formats;
-    TTimerNavman nav;
-    nav.CreateDesignActions();
-    THeadlessRenderer videoRenderer(QStringLiteral("Orv VideoWindow"));
-    THeadlessRenderer audioRenderer(QStringLiteral("Orv Audio Renderer"));
-    const TFilterSet set = ChooseFilterSet(false);
-    TPlaybackChain chain;
-    chain.Source = set.Source;
-    chain.VideoDecoder = set.VideoDecoder;
-    chain.AudioDecoder = set.AudioDecoder;
-    chain.VideoRenderer = &videoRenderer;
-    chain.AudioRenderer = &audioRenderer;
+    THeadlessPlayer<TTimerNavman> player;
+    TTimerNavman& nav = player.man;
+    TPlaybackChain& chain = player.chain;
     chain.VideoFormatTarget = formats.videoWindow.Handle();
     chain.AudioFormatTarget = formats.audioWindow.Handle();
 
@@ -127,7 +119,7 @@ static int runProbe(const QStringList& args)
         cliOut(QStringLiteral("result: %1").arg(kOpenFailed));
         cliErr(QStringLiteral("cinelune-cli probe: impossible de lire « %1 » : %2").arg(file, reason));
         nav.Stop();
-        nav.ResetPlaybackGraph(chain);
+        nav.ResetPlaybackGraph(chain);  // while the scene list it reports to is still there
         return 1;
     };
     const int result = nav.OpenMediaFile(file, chain);
@@ -152,13 +144,16 @@ static int runProbe(const QStringList& args)
     const QString failure = nav.Graph()->FailureText();
     if (!prerolled || !failure.isEmpty())
         return refuse(!failure.isEmpty() ? failure : QStringLiteral("la lecture ne démarre pas"));
-    if (hasVideo && videoRenderer.FramesDrawn() == 0)
+    if (hasVideo && player.video.FramesDrawn() == 0)
         return refuse(QStringLiteral("la vidéo ne donne aucune image"));
-    if (!hasVideo && audioRenderer.FramesDrawn() == 0)
+    if (!hasVideo && player.audio.FramesDrawn() == 0)
         return refuse(QStringLiteral("l'audio ne donne aucun son"));
     // The observers report from the streaming threads as the first samples pass.
     WaitUntil([&] { return (!hasVideo || formats.videoSeen) && (!hasAudio || formats.audioSeen); }, 2000);
 
+    // What plays is a success; a stream nothing decodes, left out, is said once.
+    if (!nav.LeftOutText().isEmpty())
+        cliErr(QStringLiteral("cinelune-cli probe: « %1 » : flux laissé de côté : %2").arg(file, nav.LeftOutText()));
     cliOut(QStringLiteral("result: %1").arg(result));
     if (hasVideo && formats.videoSeen)
         cliOut(QStringLiteral("video: ") + formats.video);

@@ -3,7 +3,7 @@
 // written as PNG or as the snapshot service's bitmap file.
 #include "uCliCommand.h"
 
-#include "orvpack/uDecoders.h"
+#include "orvpack/uHeadlessPlayer.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoSink.h"
 #include "orvview/uWindowLessMan.h"
@@ -104,18 +104,11 @@ static int runSnapshot(const QStringList& args)
         cliErr(QStringLiteral("cinelune-cli snapshot: GStreamer cannot be initialised"));
         return 1;
     }
-    TTimerNavman nav;
-    nav.CreateDesignActions();
-    TVideoSink video(QStringLiteral("Orv VideoWindow"));
-    THeadlessRenderer audio(QStringLiteral("Orv Audio Renderer"));
-    const TFilterSet set = ChooseFilterSet(false);
-    TPlaybackChain chain;
-    chain.Source = set.Source;
-    chain.VideoDecoder = set.VideoDecoder;
-    chain.AudioDecoder = set.AudioDecoder;
-    chain.VideoRenderer = &video;
-    chain.AudioRenderer = &audio;
-    const int result = nav.OpenMediaFile(file, chain);
+    // Left stopped; the graph is reset when the player goes.
+    THeadlessPlayer<TTimerNavman, TVideoSink> player;
+    TTimerNavman& nav = player.man;
+    TVideoSink& video = player.video;
+    const int result = player.Open(file);
     int code = 0;
     if (result == kOpenFailed) {
         cliErr(QStringLiteral("cinelune-cli snapshot: impossible de lire « %1 » : %2").arg(file, nav.LastError()));
@@ -141,7 +134,6 @@ static int runSnapshot(const QStringList& args)
             cliErr(QStringLiteral("cinelune-cli snapshot: aucune image dans « %1 »%2")
                        .arg(file, reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason));
             nav.Stop();
-            nav.ResetPlaybackGraph(chain);
             return 1;
         }
         Settle(nav, video, before);
@@ -199,6 +191,5 @@ static int runSnapshot(const QStringList& args)
         }
     }
     nav.Stop();
-    nav.ResetPlaybackGraph(chain);
     return code;
 }

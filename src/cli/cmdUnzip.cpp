@@ -6,7 +6,8 @@
 static int runUnzip(const QStringList& args);
 
 static const CliCommand unzipCommand("unzip", "unzip ARCHIVE FOLDER [--without-path] [--no-overwrite]",
-                                     "extract every entry of a zip archive into FOLDER", runUnzip);
+                                     "extract every entry of a zip archive into FOLDER", runUnzip,
+                                     CliCommand::DrawsNoText{});
 
 static int runUnzip(const QStringList& args)
 {

@@ -31,6 +31,12 @@ CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r, Needs
     needsWidgets = true;
 }
 
+CliCommand::CliCommand(const char* n, const char* u, const char* s, Run r, DrawsNoText)
+    : CliCommand(n, u, s, std::move(r))
+{
+    drawsNoText = true;
+}
+
 const CliCommand* CliCommand::find(const QString& name)
 {
     for (const CliCommand* c : all())
@@ -80,12 +86,12 @@ static void printHelp()
 int main(int argc, char** argv)
 {
     // Actions are QActions, which need a GUI application object. Only a command that
-    // opens windows gets a display; the others use the window-less platform whatever
-    // the environment says.
+    // opens windows gets a display; the others use a window-less platform whatever
+    // the environment says: one without fonts when they draw no text.
     const CliCommand* named = argc > 1 ? CliCommand::find(QString::fromLocal8Bit(argv[1])) : nullptr;
     const bool display = named && named->needsDisplay;
     if (!display)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", named && named->drawsNoText ? "minimal" : "offscreen", 1);
     // The platform start-up looks into the runtime folder and complains on standard
     // error when XDG_RUNTIME_DIR is unset (a cron job, a container, ssh without a
     // session): give it a private one for the length of the run.

@@ -18,6 +18,10 @@ struct CliCommand {
     // window-less platform.
     struct NeedsWidgets {};
     CliCommand(const char* name, const char* usage, const char* summary, Run run, NeedsWidgets);
+    // A command that draws no text: its headless platform has no font database, whose
+    // set-up and teardown (fontconfig read at exit) cost more than many a command.
+    struct DrawsNoText {};
+    CliCommand(const char* name, const char* usage, const char* summary, Run run, DrawsNoText);
 
     const char* name;
     const char* usage;
@@ -25,6 +29,7 @@ struct CliCommand {
     Run run;
     bool needsDisplay = false;
     bool needsWidgets = false;
+    bool drawsNoText = false;
 
     static const CliCommand* find(const QString& name);
 

@@ -241,7 +241,11 @@ QString TFilterGraph::LastError() const
 QString TFilterGraph::FailureText() const
 {
     std::lock_guard lock(m_mutex);
-    // A missing plugin is the cause of the errors that follow it.
+    // A missing plugin is the cause of the errors that follow it. Without an error it
+    // only means a stream was left out (sound nothing decodes beside a picture that
+    // plays): the file still plays.
+    if (m_failure.isEmpty())
+        return QString();
     if (!m_missingWords.isEmpty())
         return m_missingWords.join(QStringLiteral(" ; "));
     return m_failure;

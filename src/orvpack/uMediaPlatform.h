@@ -211,8 +211,9 @@ public:
     // GStreamer's reasons since the last ClearLastError: missing plugins, then the bus
     // errors in order with their debug texts; empty when none was posted.
     QString LastError() const;
-    // The same reasons in plain French, said once: the missing plugins, else the
-    // first error (the later ones are its echoes); empty when none was posted.
+    // The same reasons in plain French, said once, when an error was posted: the
+    // missing plugins, else the first error (the later ones are its echoes). Empty
+    // without an error, even with a missing plugin (a stream left out still plays).
     QString FailureText() const;
     void ClearLastError();
     // The pipeline as Graphviz text.

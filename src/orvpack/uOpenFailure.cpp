@@ -67,6 +67,13 @@ TNamed Name(const GstCaps* caps)
             codec = codec.mid(2);
     }
     gst_caps_unref(plain);
+    // A demuxer that cannot name the codec says "x-unknown": say so in words.
+    if (codec == QLatin1String("unknown") && n.kind != TKind::Other) {
+        n.words = n.kind == TKind::Video   ? QStringLiteral("la vidéo d'un codec inconnu")
+                  : n.kind == TKind::Audio ? QStringLiteral("l'audio d'un codec inconnu")
+                                           : QStringLiteral("les sous-titres d'un format inconnu");
+        return n;
+    }
     switch (n.kind) {
     case TKind::Video: n.words = QStringLiteral("la vidéo %1").arg(codec); break;
     case TKind::Audio: n.words = QStringLiteral("l'audio %1").arg(codec); break;

@@ -192,12 +192,56 @@ bool HasSingleOutput(GstElement* demuxer)
     return outputs == 1;
 }
 
+// The MPEG program stream demuxer starts its first segment at the first time stamp
+// it found while scanning the head of the file, which can miss the first packets
+// (GStreamer's own muxer puts them there): the parser behind it then drops every
+// picture before, a second and more. The segment is moved back to 0, keeping each
+// time stamp's stream time; a seek that lands on that same guess gets the same.
+struct TPsSegment {
+    GstClockTime guess = GST_CLOCK_TIME_NONE;
+};
+
+GstPadProbeReturn PsSegmentProbe(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(ev) != GST_EVENT_SEGMENT)
+        return GST_PAD_PROBE_OK;
+    auto* ps = static_cast<TPsSegment*>(data);
+    const GstSegment* in = nullptr;
+    gst_event_parse_segment(ev, &in);
+    if (in->format != GST_FORMAT_TIME || in->rate < 0 || in->start == 0 || in->time != in->start)
+        return GST_PAD_PROBE_OK;
+    if (!GST_CLOCK_TIME_IS_VALID(ps->guess))
+        ps->guess = in->start;
+    else if (in->start != ps->guess)
+        return GST_PAD_PROBE_OK;
+    GstSegment seg;
+    gst_segment_copy_into(in, &seg);
+    seg.start = 0;
+    seg.time = 0;
+    seg.position = 0;
+    GstEvent* out = gst_event_new_segment(&seg);
+    gst_event_set_seqnum(out, gst_event_get_seqnum(ev));
+    gst_event_unref(ev);
+    GST_PAD_PROBE_INFO_DATA(info) = out;
+    return GST_PAD_PROBE_OK;
+}
+
+bool IsFactory(GstElement* element, const char* name)
+{
+    GstElementFactory* f = gst_element_get_factory(element);
+    return f && !std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)), name);
+}
+
 void OnDemuxerPad(GstElement* demuxer, GstPad* pad, gpointer data)
 {
     TSourceState* st = StateOf(static_cast<GstElement*>(data));
     if (!st || GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
     const bool single = HasSingleOutput(demuxer);
+    if (IsFactory(demuxer, "mpegpsdemux"))
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, PsSegmentProbe, new TPsSegment,
+                          [](gpointer p) { delete static_cast<TPsSegment*>(p); });
     std::lock_guard lock(st->mutex);
     if (std::find(st->demuxers.begin(), st->demuxers.end(), demuxer) != st->demuxers.end()) {
         ++st->demuxedPads;

@@ -599,20 +599,7 @@ void Parser::parseRoutine()
     gotos.clear();
     std::vector<StmtP> outerInits = std::move(globalInits);
     globalInits.clear();
-    for (;;) {
-        if (is(Tok::Var))
-            parseVarSection();
-        else if (is(Tok::Const))
-            parseConstSection();
-        else if (isIdent("label"))
-            parseLabelSection();
-        else if (is(Tok::Type))
-            parseTypeSection();
-        else if (is(Tok::Procedure) || is(Tok::Function))
-            parseRoutine();
-        else
-            break;
-    }
+    parseDeclarations();
     StmtP body = parseCompound();
     expect(Tok::Semi);
     if (!globalInits.empty()) {
@@ -629,6 +616,25 @@ void Parser::parseRoutine()
     r->frameSize = ctx.nextSlot;
     reportUnused(ctx.scope);
     cur = nullptr;
+}
+
+// The declarations before a block's 'begin', in any order and number.
+void Parser::parseDeclarations()
+{
+    for (;;) {
+        if (is(Tok::Var))
+            parseVarSection();
+        else if (is(Tok::Const))
+            parseConstSection();
+        else if (isIdent("label"))
+            parseLabelSection();
+        else if (is(Tok::Type))
+            parseTypeSection();
+        else if (is(Tok::Procedure) || is(Tok::Function))
+            parseRoutine();
+        else
+            break;
+    }
 }
 
 void Parser::reportUnused(const Scope& sc)
@@ -663,20 +669,7 @@ void Parser::parseProgram()
         } while (accept(Tok::Comma));
         expect(Tok::Semi);
     }
-    for (;;) {
-        if (is(Tok::Var))
-            parseVarSection();
-        else if (is(Tok::Const))
-            parseConstSection();
-        else if (isIdent("label"))
-            parseLabelSection();
-        else if (is(Tok::Type))
-            parseTypeSection();
-        else if (is(Tok::Procedure) || is(Tok::Function))
-            parseRoutine();
-        else
-            break;
-    }
+    parseDeclarations();
     if (!is(Tok::Begin))
         error(QStringLiteral("'begin' expected but %1 found").arg(describe(tok())));
     StmtP body = parseCompound();

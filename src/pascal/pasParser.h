@@ -403,6 +403,7 @@ public:
     void parseTypeSection();
     void parseVarSection();
     void parseRoutine();
+    void parseDeclarations();
     void parseHeader(bool isFunction, QString& name, std::vector<Param>& params, Type*& result, Token& nameTok);
     void parseProgram();
     void reportUnused(const Scope& sc);

@@ -15,36 +15,6 @@
 
 namespace {
 
-// BEGIN IMMEDIATE ... COMMIT; rolled back when left without Commit().
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : m_db(db)
-    {
-        m_rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    }
-    ~Transaction()
-    {
-        if (m_rc == SQLITE_OK && !m_done)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    int BeginCode() const { return m_rc; }
-    int Commit()
-    {
-        m_done = true;
-        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return rc;
-    }
-
-private:
-    sqlite3* m_db;
-    int m_rc;
-    bool m_done = false;
-};
-
 constexpr int64_t kRootId = 1;
 
 QString FoldName(const QString& name) { return name.toCaseFolded(); }
@@ -84,9 +54,28 @@ struct THive::Impl {
             state = State::Broken;
     }
 
+    // The names a query of one key's children gives, in their order; names is left
+    // as it was unless every row was read.
+    bool NamesOf(const THiveKey& key, const char* sql, QStringList& names)
+    {
+        if (!Readable() || !Valid(key) || Exists(key.id) != 1)
+            return false;
+        TSqlStatement q(db.get(), sql);
+        q.BindInt64(1, key.id);
+        QStringList found;
+        int rc;
+        while ((rc = q.Step()) == SQLITE_ROW)
+            found << q.Text(0);
+        Note(rc);
+        if (rc != SQLITE_DONE)
+            return false;
+        names << found;
+        return true;
+    }
+
     bool Exec(const char* sql)
     {
-        const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
+        const int rc = SqlExec(db.get(), sql);
         Note(rc);
         return rc == SQLITE_OK;
     }
@@ -103,10 +92,12 @@ struct THive::Impl {
             return;
         QDir().mkpath(fi.absolutePath());
 
-        sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        db.reset(raw);
+        int rc = SQLITE_OK;
+        TSqlOpenOptions options;
+        options.flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        options.busyTimeoutMs = 3000;
+        options.extendedCodes = true;
+        db = SqlOpen(fileName, options, &rc);
         if (rc != SQLITE_OK) {
             qCWarning(lcPlatform).nospace() << "hive " << fileName << ": cannot open: " << SqlErrorText(db.get());
             // A file that is there but cannot be opened is as good as unreadable.
@@ -114,10 +105,7 @@ struct THive::Impl {
             RememberIdentity();
             return;
         }
-        sqlite3_busy_timeout(db.get(), 3000);
-        sqlite3_extended_result_codes(db.get(), 1);
-
-        const int probe = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const int probe = SqlExec(db.get(), "SELECT count(*) FROM sqlite_master");
         if (probe != SQLITE_OK) {
             Note(probe);
             const int primary = probe & 0xff;
@@ -375,7 +363,7 @@ THiveKey THive::CreateKey(const THiveKey& parent, const QString& path)
     if (!d->Writable() || !d->Valid(parent))
         return {};
     sqlite3* db = d->db.get();
-    Transaction tx(db);
+    TSqlTransaction tx(db, TSqlTransaction::Immediate);
     d->Note(tx.BeginCode());
     if (tx.BeginCode() != SQLITE_OK || d->Exists(parent.id) != 1)
         return {};
@@ -393,7 +381,7 @@ THiveKey THive::CreateKey(const THiveKey& parent, const QString& path)
             d->Note(rc);
             if (rc != SQLITE_DONE)
                 return {};
-            child = sqlite3_last_insert_rowid(db);
+            child = SqlLastInsertId(db);
         }
         id = child;
     }
@@ -407,7 +395,7 @@ bool THive::DeleteKey(const THiveKey& parent, const QString& path)
     if (!d->Readable())
         return false;
     sqlite3* db = d->db.get();
-    Transaction tx(db);
+    TSqlTransaction tx(db, TSqlTransaction::Immediate);
     d->Note(tx.BeginCode());
     if (tx.BeginCode() != SQLITE_OK)
         return false;
@@ -442,7 +430,7 @@ bool THive::DeleteKeyTree(const THiveKey& parent, const QString& path)
     if (!d->Readable())
         return false;
     sqlite3* db = d->db.get();
-    Transaction tx(db);
+    TSqlTransaction tx(db, TSqlTransaction::Immediate);
     d->Note(tx.BeginCode());
     if (tx.BeginCode() != SQLITE_OK)
         return false;
@@ -481,36 +469,12 @@ bool THive::DeleteKeyTree(const THiveKey& parent, const QString& path)
 
 bool THive::SubKeyNames(const THiveKey& key, QStringList& names)
 {
-    if (!d->Readable() || !d->Valid(key) || d->Exists(key.id) != 1)
-        return false;
-    TSqlStatement q(d->db.get(), "SELECT name FROM keys WHERE parent = ?1 ORDER BY id");
-    q.BindInt64(1, key.id);
-    QStringList found;
-    int rc;
-    while ((rc = q.Step()) == SQLITE_ROW)
-        found << q.Text(0);
-    d->Note(rc);
-    if (rc != SQLITE_DONE)
-        return false;
-    names << found;
-    return true;
+    return d->NamesOf(key, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id", names);
 }
 
 bool THive::ValueNames(const THiveKey& key, QStringList& names)
 {
-    if (!d->Readable() || !d->Valid(key) || d->Exists(key.id) != 1)
-        return false;
-    TSqlStatement q(d->db.get(), "SELECT name FROM vals WHERE key = ?1 ORDER BY id");
-    q.BindInt64(1, key.id);
-    QStringList found;
-    int rc;
-    while ((rc = q.Step()) == SQLITE_ROW)
-        found << q.Text(0);
-    d->Note(rc);
-    if (rc != SQLITE_DONE)
-        return false;
-    names << found;
-    return true;
+    return d->NamesOf(key, "SELECT name FROM vals WHERE key = ?1 ORDER BY id", names);
 }
 
 bool THive::SetValue(const THiveKey& key, const QString& name, TRegValueType type,
@@ -558,7 +522,7 @@ bool THive::DeleteValue(const THiveKey& key, const QString& name)
     q.BindText(2, FoldName(name));
     const int rc = q.Step();
     d->Note(rc);
-    return rc == SQLITE_DONE && sqlite3_changes(d->db.get()) > 0;
+    return rc == SQLITE_DONE && SqlChanges(d->db.get()) > 0;
 }
 
 bool THive::SetString(const THiveKey& key, const QString& name, const QString& value)

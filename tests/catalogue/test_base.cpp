@@ -172,8 +172,8 @@ TEST_F(Catalogue, RecordsReadBackIdentical)
     ASSERT_TRUE(back.LoadByNumero());
     TStmt row = PrepareStmt(conn.get(), QString("SELECT * FROM VideoFichiers WHERE numero=%1").arg(v.Numero));
     ASSERT_EQ(sqlite3_step(row.get()), SQLITE_ROW);
-    EXPECT_TRUE(v.SameAsRow(row.get()));
-    EXPECT_TRUE(back.SameAsRow(row.get()));
+    EXPECT_TRUE(v.SameAsRow(row));
+    EXPECT_TRUE(back.SameAsRow(row));
     EXPECT_EQ(back.Commentaire, v.Commentaire);
     EXPECT_EQ(back.Exif, v.Exif);
     EXPECT_EQ(back.Caption, v.Caption);
@@ -183,7 +183,7 @@ TEST_F(Catalogue, RecordsReadBackIdentical)
 
     // One changed field is seen by the comparison.
     back.Rotation = 180;
-    EXPECT_FALSE(back.SameAsRow(row.get()));
+    EXPECT_FALSE(back.SameAsRow(row));
 
     // Empty texts are stored as '' and never as NULL.
     TVideoFichier empty;

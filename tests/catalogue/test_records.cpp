@@ -329,8 +329,8 @@ TEST_F(RealClips, FilledRecordsStoreAndReadBack)
     ASSERT_TRUE(back.FindByCaption());
     TStmt row = PrepareStmt(conn.get(), QString("SELECT * FROM VideoFichiers WHERE numero=%1").arg(v.Numero));
     ASSERT_EQ(sqlite3_step(row.get()), SQLITE_ROW);
-    EXPECT_TRUE(v.SameAsRow(row.get()));
-    EXPECT_TRUE(back.SameAsRow(row.get()));
+    EXPECT_TRUE(v.SameAsRow(row));
+    EXPECT_TRUE(back.SameAsRow(row));
     EXPECT_EQ(back.Exif, v.Exif);
     row.reset();
     VideoFichiersTable().Detach();

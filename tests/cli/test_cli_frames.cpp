@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +66,12 @@ struct Case {
     int lengthFrames = 1;
 };
 
+// The test lists (and so ctest's names) show a parameter by its label.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 const Case kCases[] = {
     {"bframes", BFrames, 25, true},
     // Copied from 1.5 s: the edit list starts between two frames, after a key frame
@@ -110,6 +117,22 @@ const Case kCases[] = {
      30, true},
     {"six_frames_mkv",
      [] { return Clip("frames_6.mkv", QStringList{"-f", "lavfi", "-i", Source("25"), "-frames:v", "6"} + kH264); },
+     25, true},
+    // GStreamer's own program stream (mpeg2enc, mpegpsmux): its demuxer's first segment
+    // starts at a time stamp it found past the first pictures.
+    {"ps_gstreamer",
+     [] {
+         const QString y4m =
+             Clip("frames_ps.y4m", {"-f", "lavfi", "-i", Source("25"), "-frames:v", "90", "-pix_fmt", "yuv420p"});
+         if (y4m.isEmpty())
+             return QString();
+         return testutil::MakeOnce(testutil::fixtureDir() + "/cli/frames_gst.mpg", [&](const QString& tmp) {
+             QProcess p;
+             p.start("gst-launch-1.0", {"-q", "filesrc", "location=" + y4m, "!", "y4mdec", "!", "mpeg2enc", "!",
+                                        "mpegpsmux", "!", "filesink", "location=" + tmp});
+             return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+         });
+     },
      25, true},
     // The picture starts 1 s after the sound: time 0 is the sound's, nothing is cut.
     {"sound_first",

@@ -31,6 +31,18 @@ QStringList Lines(const QString& out)
     return out.split('\n', Qt::SkipEmptyParts);
 }
 
+// Whether gst-discoverer-1.0 finds something it cannot play in the file: a missing
+// plugin or an error.
+bool DiscovererFails(const QString& file)
+{
+    QProcess p;
+    p.start("gst-discoverer-1.0", {file});
+    if (!p.waitForFinished(60000))
+        return false;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode() != 0 || out.contains("Missing plugins") || out.contains("An error was encountered");
+}
+
 struct ProbeCase {
     const char* label;
     const char* file;
@@ -341,19 +353,92 @@ TEST(CliProbe, OddSizesAsFfprobeSeesThem)
     }
 }
 
+// Made once with GStreamer: the AMR encoders are GStreamer's, not ffmpeg's.
+QString GstClip(const QString& name, const QStringList& pipeline)
+{
+    const QString dir = testutil::fixtureDir() + "/cli";
+    QDir().mkpath(dir);
+    return testutil::MakeOnce(dir + "/" + name, [&](const QString& tmp) {
+        QProcess p;
+        p.start("gst-launch-1.0", QStringList{"-q"} + pipeline + QStringList{"!", "filesink", "location=" + tmp});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    });
+}
+
+// What ffprobe reads of the first audio stream: "16000 Hz mono".
+QString FfprobeSound(const QString& file)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=sample_rate,channels", "-of",
+                        "csv=p=0", file});
+    p.waitForFinished(60000);
+    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(',');
+    if (f.size() != 2)
+        return {};
+    return f[0] + " Hz " + (f[1] == "1" ? "mono" : f[1] == "2" ? "stéréo" : f[1]);
+}
+
+// Phone clips (AMR sound, with or without H.263 video) play; a picture whose sound
+// nothing decodes plays without it, and the sound left out is named once.
+TEST(CliProbe, PlaysWhatItCanDecode)
+{
+    const QString amrWb = GstClip("probe_amrwb.3gp", {"audiotestsrc", "num-buffers=150", "samplesperbuffer=320", "!",
+                                                      "audio/x-raw,rate=16000,channels=1", "!", "voamrwbenc", "!",
+                                                      "3gppmux"});
+    const QString amrNb = GstClip("probe_amrnb.3gp", {"audiotestsrc", "num-buffers=150", "samplesperbuffer=160", "!",
+                                                      "audio/x-raw,rate=8000,channels=1", "!", "amrnbenc", "!",
+                                                      "3gppmux"});
+    ASSERT_FALSE(amrWb.isEmpty());
+    ASSERT_FALSE(amrNb.isEmpty());
+    const QStringList h263 = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=15", "-t", "3"};
+    const struct {
+        const char* label;
+        QString clip;
+        const char* result;
+        const char* audio;     // the start of the audio line, then ffprobe's rate and channels
+        const char* leftOut;   // on standard error, or nothing
+    } cases[] = {
+        {"amr-wb", amrWb, "result: 3", "audio: AMR-WB ", nullptr},
+        {"h263 and amr-nb", MakeClip("probe_h263_amrnb.3gp", h263 + QStringList{"-i", amrNb, "-map", "0:v", "-map",
+                                                                                 "1:a", "-c:v", "h263", "-c:a", "copy",
+                                                                                 "-shortest"}),
+         "result: 1", "audio: AMR ", nullptr},
+        {"h264 and dfpwm", MakeClip("probe_h264_dfpwm.mkv", h263 + QStringList{"-f", "lavfi", "-i",
+                                                                               "sine=frequency=440:sample_rate=8000",
+                                                                               "-t", "3", "-c:v", "libx264", "-pix_fmt",
+                                                                               "yuv420p", "-c:a", "dfpwm"}),
+         "result: 2", nullptr, "aucun décodeur pour l'audio d'un codec inconnu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_FALSE(c.clip.isEmpty());
+        const CliResult r = runCli({"probe", c.clip});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList lines = Lines(r.out);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines[0], c.result);
+        if (c.audio) {
+            const QString sound = FfprobeSound(c.clip);
+            ASSERT_FALSE(sound.isEmpty());
+            EXPECT_TRUE(r.out.contains(QRegularExpression("\n" + QRegularExpression::escape(c.audio) + "(.* )?"
+                                                          + QRegularExpression::escape(sound.section(' ', 0, 1))
+                                                          + "\\b.*" + sound.section(' ', 2) + "\n")))
+                << sound.toStdString() << "\n" << r.out.toStdString();
+        }
+        const QStringList err = Lines(r.err);
+        if (c.leftOut) {
+            ASSERT_EQ(err.size(), 1) << r.err.toStdString();
+            EXPECT_TRUE(err[0].contains(c.leftOut)) << err[0].toStdString();
+        } else {
+            EXPECT_TRUE(err.isEmpty()) << r.err.toStdString();
+        }
+    }
+}
+
 // A file that cannot play is no success: exit 1, "result: 4", and one line on standard
 // error that names what is missing in plain words.
 TEST(CliProbe, FailuresSayOnceWhatIsMissing)
 {
-    const QString dir = testutil::fixtureDir() + "/cli";
-    QDir().mkpath(dir);
-    const QString amr = testutil::MakeOnce(dir + "/probe_amrwb.3gp", [](const QString& tmp) {
-        QProcess p;
-        p.start("gst-launch-1.0", {"-q", "audiotestsrc", "num-buffers=150", "samplesperbuffer=320", "!",
-                                   "audio/x-raw,rate=16000,channels=1", "!", "voamrwbenc", "!", "3gppmux", "!",
-                                   "filesink", "location=" + tmp});
-        return p.waitForFinished(60000) && p.exitCode() == 0;
-    });
     const QString lavfiV = "testsrc=size=160x120:rate=25";
     const ProbeCase cases[] = {
         {"no decoder", "probe_dirac.mkv", {"-f", "lavfi", "-i", lavfiV, "-t", "1", "-c:v", "vc2", "-strict", "-2"},
@@ -368,12 +453,17 @@ TEST(CliProbe, FailuresSayOnceWhatIsMissing)
          {"-f", "lavfi", "-i", lavfiV, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:v",
           "mpeg2video", "-bsf:v", "noise=amount=1", "-c:a", "mp2", "-bsf:a", "noise=amount=1", "-f", "mpegts"},
          {"MPEG"}},
-        {"amr-wb", "", {}, {"AMR"}},
+        // DFPWM sound alone: GStreamer has a decoder for it but no demuxer names it.
+        {"sound nothing decodes", "probe_dfpwm.mkv",
+         {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "1", "-c:a", "dfpwm"},
+         {"aucun décodeur pour l'audio d'un codec inconnu"}},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const QString clip = c.ffmpeg.isEmpty() ? amr : MakeClip(c.file, c.ffmpeg);
+        const QString clip = MakeClip(c.file, c.ffmpeg);
         ASSERT_FALSE(clip.isEmpty());
+        // GStreamer's inspector cannot play these either.
+        EXPECT_TRUE(DiscovererFails(clip));
         const CliResult r = runCli({"probe", clip});
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "result: 4\n");

@@ -4,6 +4,7 @@
 // interval contains the position, and the time code must agree with it.
 #include "test_graph_fixture.h"
 
+#include "cli/NumberedClip.h"
 #include "orvpack/uTimerNavMan.h"
 #include "orvpack/uVideoSink.h"
 
@@ -11,46 +12,14 @@
 
 namespace {
 
-// Ten bits of the frame number across a 160x120 picture.
-const QString kNumbered =
-    "color=c=black:s=160x120:r=%1,geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)))\\,235\\,16)':cb=128:cr=128";
-
 QString NumberedClip(const QString& name, const QString& rate, const QStringList& codec)
 {
-    return orvtest::Clip(name, QStringList{"-f", "lavfi", "-i", kNumbered.arg(rate), "-t", "4"} + codec);
+    return orvtest::Clip(name, QStringList{"-f", "lavfi", "-i", numbered::Source(rate), "-t", "4"} + codec);
 }
 
-int FrameNumber(const QImage& picture)
-{
-    if (picture.width() < 160 || picture.height() < 120)
-        return -1;
-    int n = 0;
-    for (int bit = 0; bit < 10; ++bit)
-        if (qGray(picture.pixel(bit * 16 + 8, 60)) > 128)
-            n |= 1 << bit;
-    return n;
-}
+using numbered::FrameNumber;
 
-struct NumberedPlayer {
-    TTimerNavman man;
-    TVideoSink video{QStringLiteral("Orv VideoWindow")};
-    THeadlessRenderer audio{QStringLiteral("Orv Audio Renderer")};
-    TPlaybackChain chain;
-
-    NumberedPlayer()
-    {
-        man.CreateDesignActions();
-        const TFilterSet set = ChooseFilterSet(false);
-        chain.Source = set.Source;
-        chain.VideoDecoder = set.VideoDecoder;
-        chain.AudioDecoder = set.AudioDecoder;
-        chain.VideoRenderer = &video;
-        chain.AudioRenderer = &audio;
-    }
-    ~NumberedPlayer() { man.ResetPlaybackGraph(chain); }
-
-    int Open(const QString& file) { return man.OpenMediaFile(file, chain); }
-
+struct NumberedPlayer : THeadlessPlayer<TTimerNavman, TVideoSink> {
     // Runs the action (or seek) and waits for the new picture.
     int After(const std::function<void()>& move)
     {

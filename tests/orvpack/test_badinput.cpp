@@ -121,17 +121,26 @@ QString BadAacHeaderClip()
     });
 }
 
-// AMR-WB as a phone makes it, which GStreamer's libav decoder cannot hand on.
-QString AmrWbClip()
+// Vorbis whose setup header is scrambled: the stream is found, its decoder gives up
+// before the first sound.
+QString BrokenVorbisSetupClip()
 {
-    return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/badinput_amrwb.3gp", [](const QString& tmp) {
-        QString error;
-        return !orvtest::RunProgram("gst-launch-1.0",
-                                    {"-q", "audiotestsrc", "num-buffers=150", "samplesperbuffer=320", "!",
-                                     "audio/x-raw,rate=16000,channels=1", "!", "voamrwbenc", "!", "3gppmux", "!",
-                                     "filesink", "location=" + tmp},
-                                    60000, &error)
-                    .isNull();
+    const QString good =
+        orvtest::Clip("badinput_vorbis.ogg", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1",
+                                              "-c:a", "libvorbis"});
+    if (good.isEmpty())
+        return QString();
+    return testutil::MakeOnce(testutil::fixtureDir() + "/orvpack/badinput_vorbis_setup.ogg", [&](const QString& tmp) {
+        QFile in(good), out(tmp);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        const qsizetype at = bytes.indexOf(QByteArray("\x05vorbis", 7));
+        if (at < 0 || at + 40 > bytes.size())
+            return false;
+        for (qsizetype i = at + 7; i < at + 40; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        return out.write(bytes) == bytes.size();
     });
 }
 
@@ -142,10 +151,9 @@ TEST(BadInput, AFailedPrerollStopsAtOnce)
     const struct {
         const char* label;
         QString (*make)();
-        bool fails;  // on every GStreamer; AMR-WB only where libav's decoder is broken
     } cases[] = {
-        {"aac with a wrong header", BadAacHeaderClip, true},
-        {"amr-wb", AmrWbClip, false},
+        {"aac with a wrong header", BadAacHeaderClip},
+        {"vorbis with a scrambled setup header", BrokenVorbisSetupClip},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -156,13 +164,8 @@ TEST(BadInput, AFailedPrerollStopsAtOnce)
         p.man.Pause();
         ASSERT_TRUE(p.man.StateCompleted);
         TFilterState state;
-        const bool failed = p.man.Graph()->GetState(0, state) == E_FAIL;
-        if (c.fails) {
-            EXPECT_TRUE(failed);
-        }
-        if (failed) {
-            EXPECT_TRUE(graphtest::WaitFor([&] { return !p.man.Graph()->FailureText().isEmpty(); }));
-        }
+        EXPECT_EQ(p.man.Graph()->GetState(0, state), E_FAIL);
+        EXPECT_TRUE(graphtest::WaitFor([&] { return !p.man.Graph()->FailureText().isEmpty(); }));
         EXPECT_TRUE(p.man.Stop());
         EXPECT_TRUE(p.man.StateCompleted) << "waited " << p.man.WaitCount() << " polls";
     }

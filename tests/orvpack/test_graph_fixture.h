@@ -5,6 +5,7 @@
 #include "common/TestEvents.h"
 #include "orvpack/uDecoders.h"
 #include "orvpack/uGrapheMan.h"
+#include "orvpack/uHeadlessPlayer.h"
 #include "orvpack/uMediaRenderer.h"
 
 #include <QElapsedTimer>
@@ -58,31 +59,22 @@ inline QString TruncatedClip()
 
 using testutil::WaitFor;
 
+// Waits until the manager's graph has no change of state under way (a seek or a step
+// prerolling); false when it is still changing at the time limit.
 template <class Manager>
-struct Player {
-    Manager man;
-    THeadlessRenderer video{QStringLiteral("Orv VideoWindow")};
-    THeadlessRenderer audio{QStringLiteral("Orv Audio Renderer")};
-    TPlaybackChain chain;
+bool WaitSteady(Manager& man)
+{
+    TFilterState st;
+    return WaitFor([&] { return man.Graph()->GetState(0, st) != VFW_S_STATE_INTERMEDIATE; });
+}
 
-    Player()
-    {
-        man.CreateDesignActions();
-        const TFilterSet set = ChooseFilterSet(false);
-        chain.Source = set.Source;
-        chain.VideoDecoder = set.VideoDecoder;
-        chain.AudioDecoder = set.AudioDecoder;
-        chain.VideoRenderer = &video;
-        chain.AudioRenderer = &audio;
-    }
-    ~Player() { man.ResetPlaybackGraph(chain); }
-
-    int Open(const QString& file) { return man.OpenMediaFile(file, chain); }
-    // What the main window does after a build: run until a frame is drawn, then pause.
+// What the main window does after a build: run until a frame is drawn, then pause.
+template <class Manager>
+struct Player : THeadlessPlayer<Manager> {
     bool Preroll()
     {
-        man.Pause();
-        return man.StateCompleted;
+        this->man.Pause();
+        return this->man.StateCompleted;
     }
 };
 

@@ -154,9 +154,7 @@ protected:
     // Waits for the seek to settle, then reads what the graph and the renderer show.
     int64_t Settled()
     {
-        TFilterState st;
-        for (int i = 0; i < 200 && p.man.Graph()->GetState(10, st) == VFW_S_STATE_INTERMEDIATE; ++i)
-            QCoreApplication::processEvents();
+        graphtest::WaitSteady(p.man);
         return p.man.RefreshPosition();
     }
 
@@ -446,9 +444,7 @@ TEST(NavNtscRate, StepsLandInsideTheFrameTheyCount)
     // And the chain goes there: the position read back is the step's.
     for (int k = 1; k <= 5; ++k) {
         p.man.naAvanceFrame->Execute();
-        TFilterState st;
-        for (int i = 0; i < 200 && p.man.Graph()->GetState(10, st) == VFW_S_STATE_INTERMEDIATE; ++i)
-            QCoreApplication::processEvents();
+        graphtest::WaitSteady(p.man);
         EXPECT_EQ(p.man.RefreshPosition(), k * F);
     }
 }

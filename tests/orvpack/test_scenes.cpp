@@ -117,9 +117,7 @@ protected:
 
 int64_t Settled(TTimerNavman& n)
 {
-    TFilterState st;
-    for (int i = 0; i < 200 && n.Graph()->GetState(10, st) == VFW_S_STATE_INTERMEDIATE; ++i)
-        QCoreApplication::processEvents();
+    graphtest::WaitSteady(n);
     return n.RefreshPosition();
 }
 
