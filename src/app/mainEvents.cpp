@@ -66,7 +66,7 @@ void Tmainform::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     // Runs before the preferences load (the preferences component calls it first).
-    Bframe->SetBlockClass<TSRFichierBloc>(Dummy->width(), Dummy->height());
+    ApplyBlockClass();
     Bframe->OnSelect = [this](int position) { SelectAndPlay(position); };
     for (const THelpPage& page : HelpPages({am, box, navman, al, m_base, vidman, audman}))
         am->AddHelpPage(page.Name, page.Component);

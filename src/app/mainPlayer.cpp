@@ -15,6 +15,8 @@
 #include "controls/uNavBar.h"
 #include "controls/uOrvControls.h"
 #include "controls/uOrvImages.h"
+#include "catalogue/uThumbnailMaker.h"
+#include "orvpack/uFramePreview.h"
 #include "controls/uWideDialogEdit.h"
 #include "orvpack/uAudioMan.h"
 #include "orvpack/uDecoders.h"
@@ -176,6 +178,7 @@ Tmainform::Tmainform(QWidget* parent) : QWidget(parent)
     Bframe->resize(320, 200);
     VideoFrame = new TVideoFrame(this);
     NavBar = new TNavBar(this);
+    CreateTrackPreview();
     NavBar->setObjectName(QStringLiteral("NavBar"));
     NavBar->hide();
     GaugeVolume = new TGaugeVolume(this);

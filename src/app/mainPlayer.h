@@ -25,6 +25,9 @@ class TDataVue;
 class TDesktopPlayer;
 class TOpenFromOutside;
 class TSRFichierBloc;
+class TThumbnailMaker;
+class TFramePreview;
+class TTrackPreview;
 class TMainActionList;
 class TMainPopupMenu;
 class TMainStatusBar;
@@ -82,11 +85,12 @@ public:
     TOrvBar* ViewBar = nullptr;
     TOrvImgSpeedButton *tbOpenFolder = nullptr, *tbOpenFiles = nullptr, *tbPasteFiles = nullptr,
                        *tbVider = nullptr, *tbParentFolder = nullptr, *tbHelp = nullptr, *tbScript = nullptr,
-                       *tbOptons = nullptr, *tbAbout = nullptr, *tbQuit = nullptr;
+                       *tbOptons = nullptr, *tbAbout = nullptr, *tbQuit = nullptr, *tbVignettes = nullptr;
     TDataVue* DataFrame = nullptr;
     TBlocsFrame* Bframe = nullptr;
     TVideoFrame* VideoFrame = nullptr;
     TNavBar* NavBar = nullptr;
+    TTrackPreview* TrackPreview = nullptr;  // the picture above the position track
     TGaugeVolume* GaugeVolume = nullptr;
     TMainStatusBar* StatusBar = nullptr;
     TSRFichierBloc* Dummy = nullptr;  // the block size template, hidden
@@ -128,6 +132,11 @@ public:
     void ApplyHWDecoder(int value) override;
     void ApplyCuvidDxva(bool on) override;
     void ApplyExtensions(const QString& text) override;
+    // The blocks view shows the thumbnail grid (true) or the list of names.
+    void ShowThumbnails(bool on) override;
+    bool ThumbnailsShown() const { return m_thumbnailsShown; }
+    // The maker of the grid's pictures, made at its first use.
+    TThumbnailMaker* Thumbnails();
     // Whether the file box lists files of this (lower-case, dotted) extension.
     bool AcceptsExtension(const QString& lowerExt) const;
     QStringList AcceptedExtensions() const { return m_extensions; }
@@ -191,6 +200,15 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    // Gives the blocks view the class the thumbnails choice asks for.
+    void ApplyBlockClass();
+    std::unique_ptr<TThumbnailMaker> m_thumbnails;
+    // The preview above the position track: made at the first hover.
+    void CreateTrackPreview();
+    void PreviewAt(int value);
+    std::unique_ptr<TFramePreview> m_framePreview;
+    bool m_thumbnailsShown = false;
+
     void CreateToolbar();
     // Adds the actions of every list to a window, but those bound to one of its own keys.
     void ShareKeys(QWidget* window, const QList<QKeySequence>& ownKeys);

@@ -88,6 +88,7 @@ void Tmainform::CreateToolbar()
     button(tbPasteFiles, "tbPasteFiles", box->naPasteFiles, 5);
     button(tbVider, "tbVider", box->naVider, 15);
     button(tbParentFolder, "tbParentFolder", box->iaParentFolder, 7);
+    button(tbVignettes, "tbVignettes", al->caVignettes, orvalisglyph::Vignettes);
     auto* sep1 = new TOrvSeparator(ViewBar);
     sep1->setObjectName(QStringLiteral("sep1"));
     sep1->setGeometry(x, 1, 8, 38);

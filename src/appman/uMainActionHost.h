@@ -20,4 +20,6 @@ public:
     // A file, a folder or a playlist from outside: listed, its first video played.
     virtual void OpenFromOutside(const QString& path) = 0;
     virtual bool SelectNeighbour(int delta) = 0;
+    // The blocks view shows the thumbnail grid (true) or the list of names.
+    virtual void ShowThumbnails(bool on) = 0;
 };

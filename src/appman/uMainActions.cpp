@@ -2,6 +2,7 @@
 
 #include "actions/uActionTable.h"
 #include "catalogue/uOrvFileBox.h"
+#include "controls/uOrvImages.h"
 #include "orvpack/uDecoders.h"
 #include "platform/uFolders.h"
 
@@ -78,6 +79,12 @@ const TActionTable<TMainActionList>& Table()
         TActionRow{ORV_ACTION(L, naPrecedent), .ScriptName = "Precedent", .Caption = "Précédent",
                    .Hint = "Jouer le fichier précédent de la liste", .Category = "Orvalis", .IncludePrefs = false,
                    .HookApply = [](L& l) { l.Form->SelectNeighbour(-1); }},
+        TActionRow{ORV_ACTION(L, caVignettes), .ScriptName = "Vignettes", .Caption = "Vignettes",
+                   .Hint = {"Cliquez pour afficher la liste des noms", "Cliquez pour afficher les vignettes"},
+                   .ShortCut = "Alt+V", .ImageIndex = orvalisglyph::Vignettes, .Category = "Orvalis",
+                   .IncludePrefs = true, .ApplyWhenLoad = true, .DefaultValue = false,
+                   .HookTrueApply = [](L& l) { l.Form->ShowThumbnails(true); },
+                   .HookFalseApply = [](L& l) { l.Form->ShowThumbnails(false); }},
     };
     return table;
 }

@@ -26,6 +26,7 @@ public:
     TWidestringAction* waOuvrir = nullptr;
     TNopeAction* naSuivant = nullptr;
     TNopeAction* naPrecedent = nullptr;
+    TCheckAction* caVignettes = nullptr;
 
     bool Designing() const { return false; }
 

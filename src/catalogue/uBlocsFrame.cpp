@@ -300,6 +300,24 @@ void TBlocsFrame::SelectVisible(int first, int last)
     }
 }
 
+void TBlocsFrame::ShowPosition(int position)
+{
+    if (!m_source || m_capacity <= 0 || m_cols <= 0)
+        return;
+    int shown = m_firstShown;
+    while (position < shown)
+        shown -= m_cols;
+    while (shown + m_capacity <= position)
+        shown += m_cols;
+    shown = std::max(shown, 0);
+    {
+        const QSignalBlocker block(sb);
+        sb->setValue(shown / m_cols);
+    }
+    if (shown != m_firstShown)
+        ShowPage(shown);
+}
+
 void TBlocsFrame::SelectPosition(int position)
 {
     if (!m_source)
@@ -308,20 +326,7 @@ void TBlocsFrame::SelectPosition(int position)
     if (position < 0 || position >= m_total)
         return;
     m_current = position;
-    if (m_capacity > 0 && m_cols > 0) {
-        int shown = m_firstShown;
-        while (position < shown)
-            shown -= m_cols;
-        while (shown + m_capacity <= position)
-            shown += m_cols;
-        shown = std::max(shown, 0);
-        {
-            const QSignalBlocker block(sb);
-            sb->setValue(shown / m_cols);
-        }
-        if (shown != m_firstShown)
-            ShowPage(shown);
-    }
+    ShowPosition(position);
     int first = 0, last = 0;
     m_source->Range(m_current, first, last);
     EmptySelection();

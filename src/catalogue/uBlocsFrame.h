@@ -60,6 +60,8 @@ public:
     // Selects the record at position alone, brings it into view and calls OnSelect,
     // as a plain click on its block does (files opened from outside, next/previous).
     void SelectPosition(int position);
+    // Scrolls so that the block at position is on the page; the selection stays.
+    void ShowPosition(int position);
 
     // ---- State
     TBlocsSource* Source() const { return m_source; }

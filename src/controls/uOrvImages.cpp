@@ -22,7 +22,7 @@ const char* const kOrvalisGlyphs[] = {
     "options", "about", "help", "script", "quit", "paste", "saveas", "parentfolder",
     "newfile", "save", "open", "closefile", "openplaylist", "preferredplaylist",
     "preferredfolder", "vider", "abort", "openfolder", "startmacro", "stopmacro",
-    "executemacro", "saveplaylist", "recallfolder", "clearbase",
+    "executemacro", "saveplaylist", "recallfolder", "clearbase", "vignettes",
 };
 
 const char* const kOrvPackGlyphs[] = {

@@ -80,6 +80,6 @@ enum : int {
     ParentFolder = 7, NewFile = 8, Save = 9, Open = 10, CloseFile = 11, OpenPlayList = 12,
     PreferredPlayList = 13, PreferredFolder = 14, Vider = 15, Abort = 16, OpenFolder = 17,
     StartMacro = 18, StopMacro = 19, ExecuteMacro = 20, SavePlayList = 21, RecallFolder = 22,
-    ClearBase = 23, Count = 24
+    ClearBase = 23, Vignettes = 24, Count = 25
 };
 }

@@ -44,12 +44,12 @@ void checkList(TOrvImageList* list, int count)
 
 } // namespace
 
-TEST(OrvImages, GeneralListHas24DistinctGlyphs)
+TEST(OrvImages, GeneralListHas25DistinctGlyphs)
 {
     TdmOrvalisImages* dm = TdmOrvalisImages::AcquireImages();
     ASSERT_EQ(dm, dmOrvalisImages);
     EXPECT_EQ(dm->ilOrvalis->objectName(), QStringLiteral("ilOrvalis"));
-    checkList(dm->ilOrvalis, 24);
+    checkList(dm->ilOrvalis, 25);
     TdmOrvalisImages::ReleaseImages();
 }
 
