@@ -3,6 +3,8 @@
 #include "uThumbnailMaker.h"
 #include "platform/uGraphics.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -106,12 +108,14 @@ bool TThumbnailBloc::ReadFromSource(TBlocsSource* source)
     const QString name = ok ? m_fichier.ListName : QString();
     labName->setText(labName->fontMetrics().elidedText(name, Qt::ElideMiddle, labName->width() - 2 * kPad));
     labName->setToolTip(name);
-    QStringList info;
-    if (ok && !m_fichier.Sequence.isEmpty())
-        info << m_fichier.Sequence;
-    if (ok && m_fichier.Duration > 0)
-        info << DurationText(m_fichier.Duration);
-    labInfo->setText(info.join(QStringLiteral("  ")));
+    // A long date gives way to the duration: the date is shortened, the duration kept whole.
+    const QString date = ok ? m_fichier.Sequence : QString();
+    const QString duration = ok && m_fichier.Duration > 0 ? DurationText(m_fichier.Duration) : QString();
+    const QString gap = date.isEmpty() || duration.isEmpty() ? QString() : QStringLiteral("  ");
+    const QFontMetrics metrics = labInfo->fontMetrics();
+    const int room = labInfo->width() - 2 * kPad - metrics.horizontalAdvance(gap + duration);
+    labInfo->setText(metrics.elidedText(date, Qt::ElideRight, std::max(0, room)) + gap + duration);
+    labInfo->setToolTip(date + gap + duration);
     if (file != m_file) {
         Release();
         m_file = file;

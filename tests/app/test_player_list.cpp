@@ -6,6 +6,7 @@
 #include "app/mainPlayer.h"
 #include "catalogue/uBaseCommon.h"
 #include "appman/uMainActions.h"
+#include "MainFormRun.h"
 #include "catalogue/test_filebox_fixture.h"
 #include "catalogue/uBlocsFrame.h"
 #include "catalogue/uDataVue.h"
@@ -16,30 +17,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-namespace {
-
-struct TListRun {
-    explicit TListRun(const QString& folder)
-    {
-        form = std::make_unique<Tmainform>();
-        base = std::make_unique<TBaseCommon>();
-        form->SetBaseCommon(base.get());
-        form->gp->SetProgramFolder(folder + "/");
-        form->sw->SetArguments({});
-        form->ShowError = [](const QString&, const QString& text) { ADD_FAILURE() << text.toStdString(); };
-        form->gp->AskMode = [](TSavePreferences& m) { m = spNone; return true; };
-    }
-    ~TListRun()
-    {
-        form.reset();
-        base.reset();
-    }
-    std::unique_ptr<Tmainform> form;
-    std::unique_ptr<TBaseCommon> base;
-};
-
-} // namespace
-
 TEST(PlayerList, ListedFolderShowsBlocksAndAClickShowsTheExif)
 {
     ASSERT_TRUE(fbtest::haveTools()) << "exiftool and ffmpeg are installed by scripts/setup";
@@ -47,7 +24,7 @@ TEST(PlayerList, ListedFolderShowsBlocksAndAClickShowsTheExif)
     QTemporaryDir dir;
     for (const char* n : {"a.mp4", "b.mp4", "c.mp4"})
         ASSERT_TRUE(fbtest::copyClip(dir.path() + "/clips/" + n));
-    TListRun run(dir.path());
+    TMainFormRun run(dir.path());
     Tmainform& w = *run.form;
     w.show();
     QCoreApplication::processEvents();
@@ -115,7 +92,7 @@ TEST(PlayerList, TheCommonVideoContainersAreListedAndChangingTheExtensionsListsT
     for (const QString& n : videos)
         ASSERT_TRUE(fbtest::copyClip(dir.path() + "/clips/" + n));
     ASSERT_TRUE(fbtest::copyClip(dir.path() + "/clips/q.vid"));
-    TListRun run(dir.path());
+    TMainFormRun run(dir.path());
     Tmainform& w = *run.form;
     w.show();
     QCoreApplication::processEvents();

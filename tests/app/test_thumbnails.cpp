@@ -8,6 +8,7 @@
 #include "catalogue/uBaseCommon.h"
 #include "appman/uMainActions.h"
 #include "app/uThumbnails.h"
+#include "MainFormRun.h"
 #include "catalogue/test_filebox_fixture.h"
 #include "catalogue/uBlocsFrame.h"
 #include "catalogue/uSRFichierBloc.h"
@@ -27,26 +28,6 @@ std::vector<int> Numbers(const TintegerList& list)
         out.push_back(list[i]);
     return out;
 }
-
-struct TThumbRun {
-    explicit TThumbRun(const QString& folder)
-    {
-        form = std::make_unique<Tmainform>();
-        base = std::make_unique<TBaseCommon>();
-        form->SetBaseCommon(base.get());
-        form->gp->SetProgramFolder(folder + "/");
-        form->sw->SetArguments({});
-        form->ShowError = [](const QString&, const QString& text) { ADD_FAILURE() << text.toStdString(); };
-        form->gp->AskMode = [](TSavePreferences& m) { m = spNone; return true; };
-    }
-    ~TThumbRun()
-    {
-        form.reset();
-        base.reset();
-    }
-    std::unique_ptr<Tmainform> form;
-    std::unique_ptr<TBaseCommon> base;
-};
 
 } // namespace
 
@@ -98,7 +79,7 @@ TEST(Thumbnails, TheVignettesActionSwitchesTheBlocksBothWaysKeepingTheSelection)
     QTemporaryDir dir;
     for (const char* n : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4"})
         ASSERT_TRUE(fbtest::copyClip(dir.path() + "/clips/" + n));
-    TThumbRun run(dir.path());
+    TMainFormRun run(dir.path());
     Tmainform& w = *run.form;
     w.show();
     QCoreApplication::processEvents();
@@ -144,7 +125,10 @@ TEST(Thumbnails, TheVignettesActionSwitchesTheBlocksBothWaysKeepingTheSelection)
             }
             // Its date, then its duration: the clip lasts a fifth of a second.
             EXPECT_FALSE(b1->Fichier().Sequence.isEmpty());
-            EXPECT_EQ(b1->labInfo->text(), b1->Fichier().Sequence + "  0:00:00");
+            // The whole line is in the tip; the block shows what fits, the duration whole.
+            EXPECT_EQ(b1->labInfo->toolTip(), b1->Fichier().Sequence + "  0:00:00");
+            EXPECT_TRUE(b1->labInfo->text().endsWith("  0:00:00"));
+            EXPECT_LE(b1->labInfo->fontMetrics().horizontalAdvance(b1->labInfo->text()), b1->labInfo->width());
             // Every block gets its picture.
             EXPECT_TRUE(QTest::qWaitFor([&] {
                 for (int i = 0; i < 5; ++i)
